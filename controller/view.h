@@ -1,0 +1,61 @@
+// What the controller asks of the main window. CTessel3Dlg implements it; tests implement it
+// with a recorder. Every call is made on the UI thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace korvo {
+
+enum class MsgButtons { Ok, OkCancel, YesNo };
+enum class MsgIcon { None, Information, Warning, Error, Question };
+enum class MsgAnswer { Ok, Cancel, Yes, No };
+
+class View {
+ public:
+  virtual ~View() = default;
+
+  // Controls by id (res/resource_ids.h).
+  virtual void ShowControl(int id, bool show) = 0;
+  virtual void EnableControl(int id, bool enable) = 0;
+  // Moves the keyboard focus to a control, as the dialog's next-control message does.
+  virtual void FocusControl(int id) = 0;
+
+  // A modal message box with the text of string `stringId`; returns the user's answer.
+  virtual MsgAnswer ShowMessage(int stringId, MsgButtons buttons, MsgIcon icon) = 0;
+
+  // Repaints: the detail area after new detail lines, every control after a new notice.
+  // The window reads what to paint from the controller's presentation.
+  virtual void InvalidateDetail() = 0;
+  virtual void RedrawControls() = 0;
+  // The notification icon's tooltip (plain text, '\n' between lines) and picture number.
+  virtual void UpdateNotifyIcon(const std::string& tip, int iconId) = 0;
+
+  virtual void OpenUrl(const std::string& url) = 0;
+  // Posts a menu command to the window (handled later, on the UI thread).
+  virtual void PostCommand(int commandId) = 0;
+  // Ends the dialog through the base cancel: the program ends.
+  virtual void EndDialog() = 0;
+  // The options flow (modal); true unless the user cancelled.
+  virtual bool RunOptionsDialog() = 0;
+  // Places the window's controls; true once the window had a usable size.
+  virtual bool ArrangeLayout() = 0;
+
+  // Timers: 0 every 1000 ms, 1 every 100 ms, 2 every 10 ms. The window dispatches their ticks
+  // to the controller's OnTimer(id); a timer may be stopped while it has nothing to do.
+  virtual void SetTimerRunning(int timerId, bool running) = 0;
+
+  // Runs `task` later on the UI thread. Safe to call from any thread; tasks posted after the
+  // window is gone are dropped.
+  virtual void PostToUi(std::function<void()> task) = 0;
+};
+
+// Whole seconds of calendar time.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual int64_t Now() = 0;
+};
+
+}  // namespace korvo

@@ -1,0 +1,28 @@
+// The router operations the controller and the command-line companion call.
+// RouterClient implements them; tests may put a fake in their place.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "router/link_types.h"
+
+namespace korvo {
+
+class RouterOperations {
+ public:
+  virtual ~RouterOperations() = default;
+
+  // Reads a status page. `host` empty (nullopt) means the router's well-known host.
+  // On kLinkOk `*status` holds the validated record; otherwise it is left alone.
+  virtual LinkResult FetchStatus(PageKind page, const std::optional<std::string>& host,
+                                 const std::string& user, const std::string& password,
+                                 RouterStatus* status) = 0;
+  // Administrator path first, remote-control account as the fallback.
+  virtual LinkResult SendCommand(const std::string& remoteUser, const std::string& remotePassword,
+                                 const std::string& adminPassword, CommandKind kind) = 0;
+  virtual LinkResult SetAdminPassword(const std::string& newPassword) = 0;
+  virtual LinkResult CheckInternet() = 0;
+};
+
+}  // namespace korvo

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what is missing, configures, builds and runs the whole test suite.
+#   scripts/test.sh                 the ordinary build (build/)
+#   KORVO_SANITIZE=address,undefined BUILD_DIR=build-asan scripts/test.sh
+#   KORVO_SANITIZE=thread BUILD_DIR=build-tsan CTEST_ARGS="-L controller|widgets" scripts/test.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+BUILD_DIR=${BUILD_DIR:-build}
+SANITIZE=${KORVO_SANITIZE:-}
+WERROR=${KORVO_WERROR:-OFF}
+[ "${CI:-}" = "true" ] && WERROR=ON
+
+cfg=(-S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVO_WERROR="$WERROR")
+if [ -n "$SANITIZE" ]; then
+  cfg+=(-DKORVO_SANITIZE="$SANITIZE" -DCMAKE_CXX_COMPILER=clang++ -DKORVO_BUILD_BENCH=OFF)
+fi
+cmake "${cfg[@]}" >/dev/null
+cmake --build "$BUILD_DIR" -j "$(nproc)"
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+# shellcheck disable=SC2086
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" ${CTEST_ARGS:-}
