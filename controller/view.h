@@ -6,11 +6,9 @@
 #include <functional>
 #include <string>
 
-namespace korvo {
+#include "res/message_kinds.h"
 
-enum class MsgButtons { Ok, OkCancel, YesNo };
-enum class MsgIcon { None, Information, Warning, Error, Question };
-enum class MsgAnswer { Ok, Cancel, Yes, No };
+namespace korvo {
 
 class View {
  public:
