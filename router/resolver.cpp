@@ -1,0 +1,72 @@
+#include "router/resolver.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <string>
+
+namespace korvo {
+
+std::optional<HostPort> SplitHostPort(std::string_view text) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos) return HostPort{std::string(text), 80};
+  const std::string_view digits = text.substr(colon + 1);
+  if (digits.empty() || digits.size() > 5) return std::nullopt;
+  unsigned value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value == 0 || value > 65535) return std::nullopt;
+  return HostPort{std::string(text.substr(0, colon)), static_cast<uint16_t>(value)};
+}
+
+bool IsIpv4Literal(std::string_view host) {
+  return ParseIpv4Literal(host).has_value();
+}
+
+std::optional<uint32_t> ParseIpv4Literal(std::string_view host) {
+  if (host.empty() || host.size() > 15) return std::nullopt;
+  int parts = 0;
+  uint32_t address = 0;
+  size_t pos = 0;
+  while (true) {
+    size_t digits = 0;
+    int value = 0;
+    while (pos < host.size() && host[pos] >= '0' && host[pos] <= '9') {
+      value = value * 10 + (host[pos] - '0');
+      ++digits;
+      ++pos;
+    }
+    if (digits == 0 || digits > 3 || value > 255) return std::nullopt;
+    address = (address << 8) | static_cast<uint32_t>(value);
+    ++parts;
+    if (pos == host.size()) break;
+    if (host[pos] != '.' || parts == 4) return std::nullopt;
+    ++pos;
+  }
+  if (parts != 4) return std::nullopt;
+  return htonl(address);
+}
+
+std::optional<uint32_t> SystemResolver::ResolveIpv4(const std::string& name, uint16_t port) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (getaddrinfo(name.c_str(), service.c_str(), &hints, &found) != 0) return std::nullopt;
+  std::optional<uint32_t> address;
+  for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    if (a->ai_family == AF_INET && a->ai_addr != nullptr) {
+      address = reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr;
+      break;
+    }
+  }
+  freeaddrinfo(found);
+  return address;
+}
+
+}  // namespace korvo

@@ -1,0 +1,87 @@
+// The router link: every HTTP exchange with the router (and the reachability test against
+// the maker's web host), and the operations built on them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "router/line_reader.h"
+#include "router/link_types.h"
+#include "router/page_state.h"
+#include "router/request_builder.h"
+#include "router/resolver.h"
+#include "router/router_operations.h"
+
+namespace korvo {
+
+constexpr const char* kDefaultRouterHost = "korvo.setup";
+constexpr const char* kDefaultMakerHost = "www.pellmont.jp";
+
+// Limits of one exchange.
+constexpr int kConnectTimeoutMs = 3000;
+constexpr int kReceiveTimeoutMs = 3000;
+constexpr int kSendTimeoutMs = 3000;
+constexpr size_t kMaxPageBytes = 1024 * 1024;  // a router that streams without end is cut off
+
+class RouterClient : public RouterOperations {
+ public:
+  // Host texts may end in ":PORT" (default 80). Without a resolver the system's is used.
+  explicit RouterClient(std::string router_host = kDefaultRouterHost,
+                        std::string maker_host = kDefaultMakerHost,
+                        std::shared_ptr<Resolver> resolver = nullptr);
+  ~RouterClient() override;
+  RouterClient(const RouterClient&) = delete;
+  RouterClient& operator=(const RouterClient&) = delete;
+
+  // Operations. All but CheckInternet hold LinkGate around their exchanges.
+  LinkResult FetchStatus(PageKind page, const std::optional<std::string>& host,
+                         const std::string& user, const std::string& password,
+                         RouterStatus* status) override;
+  LinkResult SendCommand(const std::string& remoteUser, const std::string& remotePassword,
+                         const std::string& adminPassword, CommandKind kind) override;
+  LinkResult SetAdminPassword(const std::string& newPassword) override;
+  LinkResult CheckInternet() override;
+  // Reads the root page so that a session id can be picked up; 4 counts as success.
+  LinkResult ProbeRoot();
+
+  // Exchanges. The caller holds LinkGate where page state is touched.
+  // One GET; `host` nullopt or empty means the router's well-known host.
+  LinkResult GetPage(const std::optional<std::string>& host, const std::string& user,
+                     const std::string& password, PageKind page);
+  // Reads the rest of an answer whose status line has already been read.
+  LinkResult ReadPage(LineReader& reader, const char* statusLine, size_t length);
+  // One POST to the router's well-known host. `kind` is a CommandKind or kPasswordSetupForm.
+  LinkResult PostForm(const std::string& request, int kind);
+  // Connects `fd` to "host[:PORT]" within kConnectTimeoutMs; the socket is blocking again
+  // afterwards.
+  bool ConnectWithTimeout(int fd, const std::string& hostText);
+
+  const std::string& router_host() const { return routerHost_; }
+  const std::string& maker_host() const { return makerHost_; }
+  // Read only while no operation runs.
+  bool setup_page_seen() const { return pageState_.setup_page_seen(); }
+  // The page state shared by every exchange; only touched while LinkGate is held.
+  PageState& pageState() { return pageState_; }
+
+ private:
+  struct SessionSnapshot {
+    bool captured = false;
+    std::string id;
+  };
+  // FetchStatus with the session capture prepared and read back inside the gate.
+  LinkResult FetchStatusGated(PageKind page, const std::optional<std::string>& host,
+                              const std::string& user, const std::string& password,
+                              RouterStatus* status, std::optional<int> formFilter,
+                              SessionSnapshot* session);
+  LinkResult ProbeRootGated(std::optional<int> formFilter, SessionSnapshot* session);
+
+  std::string routerHost_;
+  std::string makerHost_;
+  std::shared_ptr<Resolver> resolver_;
+  PageState pageState_;
+};
+
+}  // namespace korvo
