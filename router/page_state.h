@@ -6,12 +6,10 @@
 #include <cstddef>
 #include <string>
 
+#include "router/form_parser.h"  // kAnyForm
 #include "router/link_types.h"
 
 namespace korvo {
-
-// formFilter value that accepts any form with at least one attribute.
-constexpr int kAnyForm = -1;
 
 class PageState {
  public:

@@ -1,0 +1,70 @@
+#include "router/page_state.h"
+
+#include <array>
+
+#include "router/encodings.h"
+#include "router/form_parser.h"
+#include "router/page_tokenizer.h"
+#include "router/status_scraper.h"
+
+namespace korvo {
+
+struct PageState::Impl {
+  FormParser forms;
+  StatusScraper scraper{forms};
+  PageTokenizer tokenizer;
+  std::array<char, kDecodedLineSize> decoded{};  // one decoded line, reused for every line
+};
+
+PageState::PageState() : impl_(new Impl) {}
+
+PageState::~PageState() {
+  delete impl_;
+}
+
+void PageState::BeginPage() {
+  impl_->tokenizer.Reset(&impl_->scraper);
+}
+
+LinkResult PageState::FeedLine(const char* line, size_t length) {
+  (void)length;  // the decoder reads up to the line's NUL
+  const int decodedLength = DecodeEucJp(line, impl_->decoded.data());
+  if (decodedLength < 0) return kLinkPageUnusable;
+  const int result =
+      impl_->tokenizer.TokenizeLine(impl_->decoded.data(), static_cast<size_t>(decodedLength));
+  return result == kTokenizeOk ? kLinkOk : kLinkPageUnusable;
+}
+
+void PageState::SetStatusTarget(RouterStatus* status) {
+  impl_->scraper.SetTarget(status);
+}
+
+void PageState::PrepareSessionCapture(int formFilter) {
+  impl_->forms.PrepareSessionCapture(formFilter);
+}
+
+void PageState::PreparePermitCheck() {
+  impl_->forms.PreparePermitCheck();
+}
+
+bool PageState::sessionCaptured() const {
+  return impl_->forms.sessionCaptured();
+}
+
+const std::string& PageState::session_id() const {
+  return impl_->forms.session_id();
+}
+
+PermitState PageState::permit() const {
+  return impl_->forms.permit();
+}
+
+bool PageState::setup_page_seen() const {
+  return impl_->scraper.setup_page_seen();
+}
+
+void PageState::set_setup_page_seen(bool seen) {
+  impl_->scraper.set_setup_page_seen(seen);
+}
+
+}  // namespace korvo

@@ -1,0 +1,102 @@
+// A small event-driven HTML scanner for the router's pages, fed one decoded line at a time.
+// It reports start tags with their attributes, end tags and the text that directly follows a
+// start tag. It builds no tree, decodes no character references and knows no element names.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+namespace korvo {
+
+// One attribute of a start tag. Both views point into the line being tokenized and are valid
+// only during the OnStartTag call.
+struct TagAttribute {
+  std::string_view name;
+  std::string_view value;
+};
+
+// The three events of a page read. An interface rather than std::function so that raising an
+// event never allocates.
+class PageHandlers {
+ public:
+  virtual void OnStartTag(std::string_view name, std::span<const TagAttribute> attributes) = 0;
+  virtual void OnEndTag(std::string_view name) = 0;
+  virtual void OnText(std::string_view text) = 0;
+
+ protected:
+  ~PageHandlers() = default;
+};
+
+// Syntax errors of one line; after any of them the page is unusable.
+enum TokenizeResult : int {
+  kTokenizeOk = 0,
+  kTokenizeBadCommentOpen = 1,        // "<!-" not followed by a second "-"
+  kTokenizeUnclosedEndTag = 2,        // end tag without ">" on the same line
+  kTokenizeUnfinishedTagName = 3,     // start tag name followed by neither a blank nor ">"
+  kTokenizeUnfinishedAttributes = 4,  // attribute list reaches the end of the line
+  kTokenizeUnclosedQuote = 5,         // quoted value without its closing quote on the line
+  kTokenizeUnfinishedValue = 6,       // unquoted value followed by none of "/", ">", blank
+};
+
+enum class ScanMode { Normal, InInstruction, InDeclaration, InComment, InContent };
+
+class PageTokenizer {
+ public:
+  static constexpr size_t kNameSize = 128;   // element name buffer, NUL included
+  static constexpr size_t kTextSize = 8192;  // gathered text buffer, NUL included
+  static constexpr size_t kMaxAttributes = 15;
+
+  PageTokenizer() = default;
+  PageTokenizer(const PageTokenizer&) = delete;
+  PageTokenizer& operator=(const PageTokenizer&) = delete;
+
+  // Start of a page: mode Normal, nothing gathered, events go to `handlers` (may be null).
+  void Reset(PageHandlers* handlers);
+
+  // Tokenizes one line (UTF-8). The line ends at `length` or at its first NUL, whichever
+  // comes first. Returns kTokenizeOk or one of the syntax errors; on an error the rest of the
+  // line is not examined.
+  int TokenizeLine(const char* line, size_t length);
+
+  ScanMode scanMode() const { return scanMode_; }
+  std::string_view pendingText() const { return {pendingText_.data(), pendingLength_}; }
+
+ private:
+  // Position in the line being tokenized.
+  struct Cursor {
+    const char* line;
+    size_t end;
+    size_t pos;
+    bool AtEnd() const { return pos >= end; }
+    // Steps past `count` characters, never beyond the end of the line.
+    void Advance(size_t count) { pos = (end - pos < count) ? end : pos + count; }
+  };
+
+  // What a state handler asks the line loop to do next.
+  enum Step : int { kStepContinue = -1, kStepLineDone = 0 };  // or a TokenizeResult > 0
+
+  int HandleNormal(Cursor& c);
+  int HandleContent(Cursor& c);
+  int HandleSkip(Cursor& c, std::string_view terminator);  // comment, declaration, instruction
+  int HandleMarkup(Cursor& c);                             // the character after "<"
+  int HandleEndTag(Cursor& c);
+  int HandleStartTag(Cursor& c);
+
+  void EnterNormal();
+  void AppendText(const char* bytes, size_t count);
+  void SetName(const char* bytes, size_t count);
+  void AddAttribute(std::string_view name, std::string_view value);
+
+  ScanMode scanMode_ = ScanMode::Normal;
+  PageHandlers* handlers_ = nullptr;
+  std::array<char, kTextSize> pendingText_{};
+  size_t pendingLength_ = 0;
+  std::array<char, kNameSize> elementName_{};
+  size_t nameLength_ = 0;
+  std::array<TagAttribute, kMaxAttributes> attributes_{};
+  size_t attributeCount_ = 0;
+};
+
+}  // namespace korvo

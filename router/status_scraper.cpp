@@ -1,0 +1,235 @@
+#include "router/status_scraper.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace korvo {
+
+namespace {
+
+constexpr std::string_view kSetupPageTitle = "[管理者パスワードの初期設定]";
+constexpr std::string_view kFirmwareUpdateNotice = "新ファームウェアへ更新可能";
+constexpr std::string_view kFilledSquare = "■";
+constexpr std::string_view kCharging = "充電中";
+constexpr std::string_view kRadioPrefix = "レベル：";  // skipped by length, not compared
+
+struct ConnectionText {
+  std::string_view text;
+  int32_t type;
+};
+constexpr std::array<ConnectionText, 3> kConnectionTexts{{
+    {"インターネット未接続", 0},
+    {"インターネット利用可能(公衆無線LAN)", 1},
+    {"インターネット利用可能(WiMAX)", 2},
+}};
+
+// The decimal number at the start of `text` (digits up to the first non-digit), or
+// `noDigit` when it does not start with a digit. Saturates instead of overflowing.
+int32_t LeadingNumber(std::string_view text, int32_t noDigit) {
+  if (text.empty() || text[0] < '0' || text[0] > '9') return noDigit;
+  int64_t value = 0;
+  for (char ch : text) {
+    if (ch < '0' || ch > '9') break;
+    value = std::min<int64_t>(value * 10 + (ch - '0'), INT32_MAX);
+  }
+  return static_cast<int32_t>(value);
+}
+
+size_t CountOf(std::string_view text, std::string_view what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string_view::npos;
+       at = text.find(what, at + what.size())) {
+    ++count;
+  }
+  return count;
+}
+
+void ApplyBattery(std::string_view value, RouterStatus& status) {
+  status.battery_bars = static_cast<int32_t>(CountOf(value, kFilledSquare));
+  size_t open = value.find('(');
+  size_t openSize = 1;
+  if (open == std::string_view::npos) {
+    open = value.find("（");
+    openSize = std::string_view("（").size();
+  }
+  if (open == std::string_view::npos) {
+    status.battery_percent = -2;
+    return;
+  }
+  const std::string_view after = value.substr(open + openSize);
+  if (after.starts_with(kCharging)) {
+    status.battery_percent = -1;
+  } else {
+    status.battery_percent = LeadingNumber(after, -3);
+  }
+}
+
+void ApplyConnection(std::string_view value, RouterStatus& status) {
+  status.connection_text.assign(CutUtf8(value, kLongTextSize));
+  status.connection_type = -1;
+  for (const ConnectionText& known : kConnectionTexts) {
+    if (value == known.text) status.connection_type = known.type;
+  }
+}
+
+void ApplyRadioLevel(std::string_view value, RouterStatus& status) {
+  if (value.size() < kRadioPrefix.size()) {
+    status.radio_level = -3;
+    return;
+  }
+  status.radio_level = LeadingNumber(value.substr(kRadioPrefix.size()), -3);
+}
+
+}  // namespace
+
+std::string_view CutUtf8(std::string_view text, size_t maxBytes) {
+  if (text.size() <= maxBytes) return text;
+  size_t n = maxBytes;
+  // Back up over continuation bytes to the lead byte of the character that straddles the cut.
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return text.substr(0, n);
+}
+
+std::string_view CleanValue(std::string_view text) {
+  size_t lineEnd = text.find("\r\n");
+  if (lineEnd == std::string_view::npos) lineEnd = text.find('\n');
+  if (lineEnd != std::string_view::npos) text = text.substr(0, lineEnd);
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+void ApplyStatusValue(StatusField field, std::string_view value, RouterStatus& status) {
+  switch (field) {
+    case StatusField::FirmwareVersion:
+      status.firmware_version.assign(CutUtf8(value, kShortTextSize));
+      break;
+    case StatusField::FirmwareUpdate:
+      status.firmware_update = value.starts_with(kFirmwareUpdateNotice) ? 1 : 0;
+      break;
+    case StatusField::Battery:
+      ApplyBattery(value, status);
+      break;
+    case StatusField::Connection:
+      ApplyConnection(value, status);
+      break;
+    case StatusField::RadioLevel:
+      ApplyRadioLevel(value, status);
+      break;
+    case StatusField::WanAddress:
+      status.wan_address.assign(CutUtf8(value, kShortTextSize));
+      break;
+    case StatusField::DomainName:
+      status.domain_name.assign(CutUtf8(value, kLongTextSize));
+      break;
+    case StatusField::WifiWanLink:
+      if (value == "disable") {
+        status.wifi_wan_link = "しない";
+      } else if (value == "enable") {
+        status.wifi_wan_link = "する";
+      } else {
+        status.wifi_wan_link.clear();
+      }
+      break;
+  }
+}
+
+StatusScraper::StatusScraper(FormParser& forms) : forms_(forms) {}
+
+void StatusScraper::OnStartTag(std::string_view name, std::span<const TagAttribute> attributes) {
+  if (name == "h2") {
+    capture_ = CaptureMode::Heading;
+  } else if (name == "td") {
+    // Whatever the attribute is called; the last matching one decides.
+    for (const TagAttribute& attribute : attributes) {
+      if (attribute.value == "small_item_td") capture_ = CaptureMode::Label;
+      if (attribute.value == "small_item_td2") capture_ = CaptureMode::Value;
+    }
+  } else if (name == "title") {
+    capture_ = CaptureMode::Title;
+  } else if (name == "form") {
+    forms_.OnForm(attributes);
+  } else if (name == "input") {
+    forms_.OnInput(attributes);
+  }
+}
+
+void StatusScraper::OnEndTag(std::string_view) {}
+
+void StatusScraper::OnText(std::string_view text) {
+  // The text is taken as a C string would hold it.
+  text = text.substr(0, std::min(text.find('\0'), text.size()));
+  switch (capture_) {
+    case CaptureMode::None:
+      break;
+    case CaptureMode::Heading:
+      OnHeading(text);
+      break;
+    case CaptureMode::Label:
+      OnLabel(text);
+      break;
+    case CaptureMode::Value:
+      OnValue(text);
+      break;
+    case CaptureMode::Title:
+      OnTitle(text);
+      break;
+  }
+  capture_ = CaptureMode::None;
+}
+
+void StatusScraper::OnHeading(std::string_view text) {
+  // "WAN側状態(IPv4)" is the section "WAN側状態".
+  text = text.substr(0, std::min(text.size(), kHeadingSize));
+  text = text.substr(0, std::min(text.find('('), text.size()));
+  headingLength_ = text.size();
+  std::memcpy(currentHeading_.data(), text.data(), headingLength_);
+}
+
+void StatusScraper::OnLabel(std::string_view text) {
+  std::array<char, kHeadingSize> key;
+  const size_t labelBytes = std::min(text.size(), kHeadingSize - headingLength_);
+  std::memcpy(key.data(), currentHeading_.data(), headingLength_);
+  std::memcpy(key.data() + headingLength_, text.data(), labelBytes);
+  const std::string_view joined(key.data(), headingLength_ + labelBytes);
+  for (const StatusLabel& label : StatusLabelTable) {
+    if (joined == label.key) {
+      currentItem_ = &label;
+      return;
+    }
+  }
+  // An unknown label leaves the previous selection in place.
+}
+
+void StatusScraper::OnValue(std::string_view text) {
+  if (currentItem_ != nullptr && currentStatus_ != nullptr) {
+    ApplyStatusValue(currentItem_->field, CleanValue(text), *currentStatus_);
+  }
+  currentItem_ = nullptr;
+}
+
+void StatusScraper::OnTitle(std::string_view text) {
+  if (text.starts_with(kSetupPageTitle)) setupPageSeen_ = true;
+}
+
+bool ValidateStatus(RouterStatus& status, PermitState permit) {
+  bool passed = status.battery_bars >= 0 && status.battery_bars <= 10 &&
+                status.battery_percent >= -1 && status.battery_percent <= 100 &&
+                status.radio_level >= -1 && status.radio_level <= 6 &&
+                permit != PermitState::NotSeen;
+  if (passed && permit == PermitState::Other) {
+    if (status.connection_type == 1) {
+      passed = false;
+    } else if (status.connection_type == 2) {
+      status.connection_type = 3;
+    }
+  }
+  // On public wireless LAN the router's scale starts one step lower than on WiMAX.
+  if (status.connection_type == 1 && status.radio_level < INT32_MAX) ++status.radio_level;
+  return passed;
+}
+
+}  // namespace korvo
