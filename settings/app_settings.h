@@ -2,7 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include "settings/environment.h"
 
 namespace korvo {
 
@@ -17,11 +21,43 @@ struct AppSettings {
   // router_info
   std::string connect_domain;  // empty: the well-known host
   std::string connect_user;
-  std::string connect_pass;
-  std::string connect_rt_pw;   // the administrator password
+  std::string connect_pass;   // built-in default "quiet-fawn"; read, never written
+  std::string connect_rt_pw;  // the administrator password
   // router_info, read but never written
-  std::string router_host;     // the router's well-known host, default "korvo.setup"
-  std::string maker_host;      // the maker's web host, default "www.pellmont.jp"
+  std::string router_host;  // the router's well-known host, default "korvo.setup"
+  std::string maker_host;   // the maker's web host, default "www.pellmont.jp"
 };
+
+inline constexpr std::string_view kDefaultMakerHost = "www.pellmont.jp";
+// Longest administrator password that is saved, in UTF-16 code units as the router counts.
+inline constexpr size_t kMaxPasswordLength = 64;
+
+// Where the settings live: the settings file and the key of its stored passwords.
+struct SettingsFiles {
+  std::string profilePath;
+  std::string keyPath;
+
+  // The user's files for program base name `baseName`; `overridePath` from --settings.
+  static SettingsFiles ForUser(std::string_view baseName, const Environment& env,
+                               const std::optional<std::string>& overridePath = std::nullopt);
+};
+
+// Reads every key; missing or empty values take their defaults (the window position
+// defaults to half the desktop size). Never writes anything.
+AppSettings LoadSettings(const SettingsFiles& files, int32_t desktopWidth, int32_t desktopHeight);
+
+// Writes the saved keys in one atomic replacement of the file, keeping everything else in it.
+// False when any value could not be written: an administrator password longer than
+// kMaxPasswordLength or one that could not be protected keeps its previous stored value,
+// and the other keys are still written. False, with the file untouched, when the existing
+// file cannot be read or the new one cannot be written.
+bool SaveSettings(const SettingsFiles& files, const AppSettings& settings);
+
+// The decimal value of a stored number: optional sign and leading digits, no digits reads
+// as 0, values beyond 32 bits are clamped.
+int32_t ParseStoredNumber(std::string_view text);
+
+// The status poll's host: connect_domain, or nullopt (the well-known host) when it is empty.
+std::optional<std::string> StatusHost(const AppSettings& settings);
 
 }  // namespace korvo

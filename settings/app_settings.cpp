@@ -1,0 +1,140 @@
+#include "settings/app_settings.h"
+
+#include <limits>
+
+#include "res/strings.h"
+#include "settings/password_protection.h"
+#include "settings/profile.h"
+
+namespace korvo {
+
+namespace {
+
+constexpr std::string_view kApplicationInfo = "application_info";
+constexpr std::string_view kRouterInfo = "router_info";
+
+constexpr int kStringRemoteUser = 149;
+constexpr int kStringRemotePassword = 150;
+constexpr int kStringRouterHost = 152;
+
+std::optional<std::string> NonEmpty(const Profile& profile, std::string_view section,
+                                    std::string_view key) {
+  auto value = profile.GetString(section, key);
+  if (!value || value->empty()) return std::nullopt;
+  return value;
+}
+
+int32_t ReadNumber(const Profile& profile, std::string_view key, int32_t fallback) {
+  auto value = NonEmpty(profile, kApplicationInfo, key);
+  return value ? ParseStoredNumber(*value) : fallback;
+}
+
+std::string ReadPassword(const Profile& profile, const PasswordProtection& protection,
+                         std::string_view key, std::string fallback) {
+  auto value = NonEmpty(profile, kRouterInfo, key);
+  if (!value) return fallback;
+  return protection.Unprotect(*value, key).value_or(std::string());
+}
+
+// UTF-16 code units of a UTF-8 text: four-byte sequences count twice.
+size_t Utf16Length(std::string_view text) {
+  size_t units = 0;
+  for (unsigned char c : text) {
+    if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
+}  // namespace
+
+SettingsFiles SettingsFiles::ForUser(std::string_view baseName, const Environment& env,
+                                     const std::optional<std::string>& overridePath) {
+  return {SettingsFilePath(baseName, env, overridePath), KeyFilePath(env)};
+}
+
+int32_t ParseStoredNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  int64_t value = 0;
+  constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > kLimit) value = kLimit;  // saturate; the clamp below settles the sign
+  }
+  if (negative) value = -value;
+  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(value);
+}
+
+std::optional<std::string> StatusHost(const AppSettings& settings) {
+  if (settings.connect_domain.empty()) return std::nullopt;
+  return settings.connect_domain;
+}
+
+AppSettings LoadSettings(const SettingsFiles& files, int32_t desktopWidth, int32_t desktopHeight) {
+  Profile profile;
+  // An unreadable file reads as an empty one: every value takes its default.
+  if (!files.profilePath.empty()) profile.Load(files.profilePath);
+  PasswordProtection protection(files.keyPath);
+
+  AppSettings s;
+  s.app_version = NonEmpty(profile, kApplicationInfo, "app_version").value_or(std::string());
+  s.reload_cycle = ReadNumber(profile, "reload_cycle", 20000);
+  s.window_pos_x = ReadNumber(profile, "window_pos_x", desktopWidth / 2);
+  s.window_pos_y = ReadNumber(profile, "window_pos_y", desktopHeight / 2);
+  s.app_startup = ReadNumber(profile, "app_startup", 0);
+  s.app_keep_task = ReadNumber(profile, "app_keep_task", 0);
+
+  // Only a missing key takes the well-known host; an empty one stays empty.
+  s.connect_domain = profile.GetString(kRouterInfo, "connect_domain")
+                         .value_or(std::string(LoadString(kStringRouterHost)));
+  s.connect_user = NonEmpty(profile, kRouterInfo, "connect_user")
+                       .value_or(std::string(LoadString(kStringRemoteUser)));
+  s.connect_pass = ReadPassword(profile, protection, "connect_pass",
+                                std::string(LoadString(kStringRemotePassword)));
+  s.connect_rt_pw = ReadPassword(profile, protection, "connect_rt_pw", std::string());
+  s.router_host = NonEmpty(profile, kRouterInfo, "router_host")
+                      .value_or(std::string(LoadString(kStringRouterHost)));
+  s.maker_host =
+      NonEmpty(profile, kRouterInfo, "maker_host").value_or(std::string(kDefaultMakerHost));
+  return s;
+}
+
+bool SaveSettings(const SettingsFiles& files, const AppSettings& s) {
+  if (files.profilePath.empty()) return false;
+  Profile profile;
+  // Never replace a file whose contents could not be read: they would be lost.
+  if (profile.Load(files.profilePath) == Profile::LoadResult::Failed) return false;
+
+  bool ok = true;
+  auto set = [&](std::string_view section, std::string_view key, std::string_view value) {
+    ok = profile.SetString(section, key, value) && ok;
+  };
+  set(kApplicationInfo, "app_version", s.app_version);
+  set(kApplicationInfo, "reload_cycle", std::to_string(s.reload_cycle));
+  set(kApplicationInfo, "window_pos_x", std::to_string(s.window_pos_x));
+  set(kApplicationInfo, "window_pos_y", std::to_string(s.window_pos_y));
+  set(kApplicationInfo, "app_startup", std::to_string(s.app_startup));
+  set(kApplicationInfo, "app_keep_task", std::to_string(s.app_keep_task));
+  set(kRouterInfo, "connect_domain", s.connect_domain);
+
+  if (Utf16Length(s.connect_rt_pw) > kMaxPasswordLength) {
+    ok = false;  // the previous stored value stays
+  } else if (s.connect_rt_pw.empty()) {
+    set(kRouterInfo, "connect_rt_pw", "");  // nothing to protect, and no key needed
+  } else {
+    PasswordProtection protection(files.keyPath);
+    auto stored = protection.Protect(s.connect_rt_pw, "connect_rt_pw");
+    if (stored) {
+      set(kRouterInfo, "connect_rt_pw", *stored);
+    } else {
+      ok = false;
+    }
+  }
+  return profile.Save(files.profilePath) && ok;
+}
+
+}  // namespace korvo

@@ -1,0 +1,207 @@
+#include "settings/password_protection.h"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <vector>
+
+#include "router/encodings.h"
+#include "settings/atomic_file.h"
+
+namespace korvo {
+
+namespace {
+
+constexpr size_t kKeySize = crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
+constexpr size_t kNonceSize = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+constexpr size_t kTagSize = crypto_aead_xchacha20poly1305_ietf_ABYTES;
+constexpr size_t kLegacyMaxBytes = 64;
+
+using Key = std::array<unsigned char, kKeySize>;
+
+// Wipes the key when it goes out of scope.
+struct KeyHolder {
+  Key key{};
+  ~KeyHolder() { sodium_memzero(key.data(), key.size()); }
+};
+
+enum class KeyStatus { Ok, Missing, Refused };
+
+bool ReadAll(int fd, unsigned char* out, size_t size) {
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = read(fd, out + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool WriteAll(int fd, const unsigned char* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = write(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// A key is used only from a regular file of the user that nobody else may read or write. A
+// refused key is left alone: replacing it would lose every password stored with it.
+KeyStatus ReadKey(const std::string& path, Key* key) {
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? KeyStatus::Missing : KeyStatus::Refused;
+  struct stat st {};
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+            (st.st_mode & 077) == 0 && st.st_size == static_cast<off_t>(kKeySize) &&
+            ReadAll(fd, key->data(), key->size());
+  close(fd);
+  return ok ? KeyStatus::Ok : KeyStatus::Refused;
+}
+
+KeyStatus CreateKey(const std::string& path, Key* key) {
+  std::string dir = DirectoryOf(path);
+  if (!MakeDirectories(dir, 0700)) return KeyStatus::Refused;
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    // Another process was quicker: use its key.
+    return errno == EEXIST ? ReadKey(path, key) : KeyStatus::Refused;
+  }
+  randombytes_buf(key->data(), key->size());
+  bool ok = fchmod(fd, 0600) == 0 && WriteAll(fd, key->data(), key->size()) && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  if (!ok) {
+    unlink(path.c_str());
+    return KeyStatus::Refused;
+  }
+  int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    fsync(dirFd);
+    close(dirFd);
+  }
+  return KeyStatus::Ok;
+}
+
+bool IsStandardBase64(std::string_view text) {
+  if (text.size() % 4 != 0) return false;
+  size_t padding = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '=') {
+      ++padding;
+      continue;
+    }
+    bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                    c == '+' || c == '/';
+    if (!alphabet || padding > 0) return false;  // padding only at the end
+  }
+  return padding <= 2;
+}
+
+unsigned char RotateLeft(unsigned char b) {
+  return static_cast<unsigned char>((b << 1) | (b >> 7));
+}
+unsigned char RotateRight(unsigned char b) {
+  return static_cast<unsigned char>((b >> 1) | (b << 7));
+}
+
+}  // namespace
+
+PasswordProtection::PasswordProtection(std::string keyPath) : keyPath_(std::move(keyPath)) {}
+
+std::optional<std::string> PasswordProtection::Protect(std::string_view password,
+                                                       std::string_view keyName) const {
+  if (keyPath_.empty() || sodium_init() < 0) return std::nullopt;
+  KeyHolder holder;
+  KeyStatus status = ReadKey(keyPath_, &holder.key);
+  if (status == KeyStatus::Missing) status = CreateKey(keyPath_, &holder.key);
+  if (status != KeyStatus::Ok) return std::nullopt;
+
+  std::vector<unsigned char> sealed(kNonceSize + password.size() + kTagSize);
+  randombytes_buf(sealed.data(), kNonceSize);
+  unsigned long long sealedLength = 0;
+  crypto_aead_xchacha20poly1305_ietf_encrypt(
+      sealed.data() + kNonceSize, &sealedLength,
+      reinterpret_cast<const unsigned char*>(password.data()), password.size(),
+      reinterpret_cast<const unsigned char*>(keyName.data()), keyName.size(), nullptr,
+      sealed.data(), holder.key.data());
+
+  const int variant = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
+  std::string text(sodium_base64_ENCODED_LEN(sealed.size(), variant), '\0');
+  sodium_bin2base64(text.data(), text.size(), sealed.data(), sealed.size(), variant);
+  text.resize(text.find('\0'));
+  return std::string(kProtectedPrefix) + text;
+}
+
+std::optional<std::string> PasswordProtection::Unprotect(std::string_view stored,
+                                                         std::string_view keyName) const {
+  if (!stored.starts_with(kProtectedPrefix)) return UnscramblePassword(stored);
+  if (keyPath_.empty() || sodium_init() < 0) return std::nullopt;
+  stored.remove_prefix(kProtectedPrefix.size());
+
+  std::vector<unsigned char> sealed(stored.size());
+  size_t sealedLength = 0;
+  if (sodium_base642bin(sealed.data(), sealed.size(), stored.data(), stored.size(), nullptr,
+                        &sealedLength, nullptr, sodium_base64_VARIANT_URLSAFE_NO_PADDING) != 0 ||
+      sealedLength < kNonceSize + kTagSize) {
+    return std::nullopt;
+  }
+  KeyHolder holder;
+  if (ReadKey(keyPath_, &holder.key) != KeyStatus::Ok) return std::nullopt;
+
+  std::vector<unsigned char> plain(sealedLength - kNonceSize - kTagSize);
+  unsigned long long plainLength = 0;
+  if (crypto_aead_xchacha20poly1305_ietf_decrypt(
+          plain.data(), &plainLength, nullptr, sealed.data() + kNonceSize,
+          sealedLength - kNonceSize, reinterpret_cast<const unsigned char*>(keyName.data()),
+          keyName.size(), sealed.data(), holder.key.data()) != 0) {
+    return std::nullopt;
+  }
+  std::string password(reinterpret_cast<const char*>(plain.data()), plainLength);
+  sodium_memzero(plain.data(), plain.size());
+  return password;
+}
+
+std::optional<std::string> ScramblePassword(std::string_view password) {
+  if (password.size() > kLegacyMaxBytes) return std::nullopt;
+  std::array<unsigned char, kLegacyMaxBytes> bytes{};
+  for (size_t i = 0; i < password.size(); ++i) {
+    auto b = static_cast<unsigned char>(password[i]);
+    if (b == 0 || b >= 0x80) return std::nullopt;  // the legacy form holds ASCII only
+    bytes[i] = i % 2 == 0 ? RotateLeft(b) : RotateRight(b);
+  }
+  std::string text = Base64Encode(bytes.data(), password.size());
+  sodium_memzero(bytes.data(), bytes.size());
+  return text;
+}
+
+std::optional<std::string> UnscramblePassword(std::string_view stored) {
+  if (!IsStandardBase64(stored)) return std::nullopt;
+  std::string bytes = Base64Decode(stored.data(), stored.size());
+  // The decoded text ends at its first zero byte, as the padding does.
+  if (size_t nul = bytes.find('\0'); nul != std::string::npos) {
+    sodium_memzero(bytes.data() + nul, bytes.size() - nul);
+    bytes.resize(nul);
+  }
+  bool ok = bytes.size() <= kLegacyMaxBytes;
+  for (size_t i = 0; ok && i < bytes.size(); ++i) {
+    auto b = static_cast<unsigned char>(bytes[i]);
+    b = i % 2 == 0 ? RotateRight(b) : RotateLeft(b);
+    bytes[i] = static_cast<char>(b);
+    ok = b < 0x80;
+  }
+  if (!ok) {
+    sodium_memzero(bytes.data(), bytes.size());
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+}  // namespace korvo
