@@ -16,6 +16,7 @@ constexpr std::string_view kRouterInfo = "router_info";
 constexpr int kStringRemoteUser = 149;
 constexpr int kStringRemotePassword = 150;
 constexpr int kStringRouterHost = 152;
+constexpr std::string_view kMakerHost = "www.pellmont.jp";
 
 std::optional<std::string> NonEmpty(const Profile& profile, std::string_view section,
                                     std::string_view key) {
@@ -98,8 +99,7 @@ AppSettings LoadSettings(const SettingsFiles& files, int32_t desktopWidth, int32
   s.connect_rt_pw = ReadPassword(profile, protection, "connect_rt_pw", std::string());
   s.router_host = NonEmpty(profile, kRouterInfo, "router_host")
                       .value_or(std::string(LoadString(kStringRouterHost)));
-  s.maker_host =
-      NonEmpty(profile, kRouterInfo, "maker_host").value_or(std::string(kDefaultMakerHost));
+  s.maker_host = NonEmpty(profile, kRouterInfo, "maker_host").value_or(std::string(kMakerHost));
   return s;
 }
 

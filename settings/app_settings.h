@@ -28,7 +28,6 @@ struct AppSettings {
   std::string maker_host;   // the maker's web host, default "www.pellmont.jp"
 };
 
-inline constexpr std::string_view kDefaultMakerHost = "www.pellmont.jp";
 // Longest administrator password that is saved, in UTF-16 code units as the router counts.
 inline constexpr size_t kMaxPasswordLength = 64;
 
