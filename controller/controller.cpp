@@ -1,0 +1,589 @@
+#include "controller/controller.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <optional>
+#include <utility>
+
+#include "controller/indicator_rules.h"
+#include "res/resource_ids.h"
+#include "res/strings.h"
+
+namespace korvo {
+
+namespace {
+
+bool IsCommandState(int32_t state) {
+  return state == AppState::Initial || state == AppState::Rebooting ||
+         state == AppState::StandingBy || state == AppState::Switching ||
+         state == AppState::Checking;
+}
+
+}  // namespace
+
+// Shared by the controller and its runs: once `alive` is false, no step runs any more and
+// waiting workers are released.
+struct Controller::Life {
+  std::mutex m;
+  std::condition_variable cv;
+  bool alive = true;
+  std::atomic<int> activeRuns{0};
+};
+
+// One run's own copies, written on the UI thread before and after its router call.
+struct Controller::RunContext {
+  std::optional<std::string> host;
+  std::string user;
+  std::string password;
+  std::string adminPassword;
+  CommandKind switchKind = kCommandSwitchFromWimax;
+  LinkResult result = kLinkOk;
+  StatusSummary fetched;
+};
+
+struct Controller::Worker {
+  std::thread thread;
+  std::shared_ptr<std::atomic<bool>> done;
+};
+
+StatusSummary StatusSummary::From(const RouterStatus& status) {
+  StatusSummary s;
+  s.firmware_version = status.firmware_version;
+  s.firmware_update = status.firmware_update;
+  s.battery_bars = status.battery_bars;
+  s.battery_percent = status.battery_percent;
+  s.connection_type = status.connection_type;
+  s.connection_text = status.connection_text;
+  s.radio_level = status.radio_level;
+  s.wan_address = status.wan_address;
+  s.domain_name = status.domain_name;
+  s.wifi_wan_link = status.wifi_wan_link;
+  return s;
+}
+
+int ChooseNoticeIndex(const AppState& s, bool longFailure, bool everFetched,
+                      const StatusSummary& newest) {
+  if (s.rebooting) return 7;
+  if (s.standingBy) return 8;
+  if (s.switching) return 9;
+  if (s.checking) return 10;
+  if (s.fetching) return 1;
+  if (s.authFailed && longFailure) return 4;
+  if (s.authFailed && (s.rebootFailed || s.standbyFailed || s.switchFailed)) return 6;
+  if (s.authFailed) return 5;
+  if (s.rebootFailed) return 11;
+  if (s.standbyFailed) return 12;
+  if (s.switchFailed) return 13;
+  if (s.checkFailed) return 14;
+  if (s.statusTimedOut) return 4;
+  if (s.pollFailed && everFetched) return 3;
+  if (s.pollFailed) return 4;
+  if (newest.firmware_update != 0) return 2;
+  if (newest.battery_percent >= 0 && newest.battery_percent <= 20) return 15;
+  return 0;
+}
+
+Controller::Controller(View& view, RouterOperations& router, Clock& clock)
+    : view_(view), router_(router), clock_(clock), life_(std::make_shared<Life>()) {
+  const int64_t now = clock_.Now();
+  lastPollStart = rebootStart = switchStart = checkStart = staleSince = now;
+  pendingCommands = {{WorkerOperation::Reboot, {}},
+                     {WorkerOperation::Standby, {}},
+                     {WorkerOperation::PrioritySwitch, {}}};
+  constexpr int kNoticeStrings[16] = {115, 116, 117, 118, 119, 120, 166, 121,
+                                      122, 123, 154, 144, 146, 145, 155, 167};
+  for (int32_t notice = 0; notice < 16; ++notice) {
+    noticeTexts[notice] = std::string(LoadString(kNoticeStrings[notice]));
+  }
+  presentation.tipText = std::string(LoadString(119));
+}
+
+Controller::~Controller() {
+  {
+    std::lock_guard<std::mutex> guard(life_->m);
+    life_->alive = false;
+  }
+  life_->cv.notify_all();
+  for (Worker& worker : workers_) {
+    if (worker.thread.joinable()) worker.thread.join();
+  }
+  appState.owner = nullptr;
+}
+
+void Controller::Start() {
+  view_.SetTimerRunning(kTimerSecond, true);
+  view_.SetTimerRunning(kTimerLayout, true);
+  appState.owner = this;
+  appState.SetState(AppState::Initial);
+  StartWorker(WorkerOperation::StatusPoll);
+}
+
+int Controller::ActiveRuns() const {
+  return life_->activeRuns.load();
+}
+
+void Controller::StartWorker(WorkerOperation operation) {
+  nextOperation = operation;
+  ReapFinishedWorkers();
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<Life> life = life_;
+  life->activeRuns.fetch_add(1);
+  // The operation is handed over now, so a later StartWorker cannot change this run.
+  workers_.push_back(Worker{std::thread([this, operation, life, done] {
+                              RunWorker(operation);
+                              life->activeRuns.fetch_sub(1);
+                              done->store(true);
+                            }),
+                            done});
+}
+
+void Controller::ReapFinishedWorkers() {
+  for (auto it = workers_.begin(); it != workers_.end();) {
+    if (it->done->load()) {
+      it->thread.join();
+      it = workers_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool Controller::RunOnUi(const std::function<void()>& step) {
+  struct Call {
+    bool done = false;  // guarded by Life::m
+  };
+  auto call = std::make_shared<Call>();
+  std::shared_ptr<Life> life = life_;
+  std::unique_lock<std::mutex> guard(life->m);
+  if (!life->alive) return false;
+  view_.PostToUi([life, call, stepPtr = &step] {
+    {
+      std::lock_guard<std::mutex> check(life->m);
+      if (!life->alive) return;  // the controller is gone; the worker was released
+    }
+    (*stepPtr)();
+    {
+      std::lock_guard<std::mutex> finish(life->m);
+      call->done = true;
+    }
+    life->cv.notify_all();
+  });
+  life->cv.wait(guard, [&] { return call->done || !life->alive; });
+  return call->done;
+}
+
+unsigned Controller::RunWorker(WorkerOperation operation) {
+  RunContext run;
+  if (!RunOnUi([&] {
+        TakeSnapshot(operation, run);
+        BeginStep(operation);
+      })) {
+    return 1;
+  }
+
+  // The only part off the UI thread: the router call on the run's own copies.
+  switch (operation) {
+    case WorkerOperation::StatusPoll: {
+      std::lock_guard<std::mutex> guard(lock_);
+      RouterStatus status;
+      run.result = router_.FetchStatus(kPageStatus, run.host, run.user, run.password, &status);
+      if (run.result == kLinkOk) run.fetched = StatusSummary::From(status);
+      break;
+    }
+    case WorkerOperation::PrioritySwitch:
+      run.result = router_.SendCommand(run.user, run.password, run.adminPassword, run.switchKind);
+      break;
+    case WorkerOperation::Reboot:
+      run.result = router_.SendCommand(run.user, run.password, run.adminPassword, kCommandReboot);
+      break;
+    case WorkerOperation::Standby:
+      run.result = router_.SendCommand(run.user, run.password, run.adminPassword, kCommandStandby);
+      break;
+    case WorkerOperation::InternetCheck:
+      run.result = router_.CheckInternet();
+      break;
+  }
+
+  if (!RunOnUi([&] {
+        switch (operation) {
+          case WorkerOperation::StatusPoll:
+            StatusEndStep(run);
+            break;
+          case WorkerOperation::InternetCheck:
+            CheckEndStep(run.result);
+            break;
+          default:
+            CommandEndStep(operation, run.result);
+            break;
+        }
+        PublishResult();
+      })) {
+    return 1;
+  }
+  return 0;
+}
+
+void Controller::TakeSnapshot(WorkerOperation operation, RunContext& run) {
+  (void)operation;
+  workingStatus = shownStatus;
+  workerSettings = settings;
+  if (!workerSettings.connect_domain.empty()) run.host = workerSettings.connect_domain;
+  run.user = workerSettings.connect_user;
+  run.password = workerSettings.connect_pass;
+  run.adminPassword = workerSettings.connect_rt_pw;
+  run.switchKind =
+      workingStatus.connection_type == 1 ? kCommandSwitchFromLan : kCommandSwitchFromWimax;
+}
+
+void Controller::BeginStep(WorkerOperation operation) {
+  switch (operation) {
+    case WorkerOperation::StatusPoll:
+      appState.HandleEvent(AppState::PollStarted);
+      lastPollStart = clock_.Now();
+      break;
+    case WorkerOperation::PrioritySwitch:
+      appState.HandleEvent(AppState::SwitchStarted);
+      switchPending = true;
+      switchStart = clock_.Now();
+      break;
+    case WorkerOperation::Reboot:
+      appState.HandleEvent(AppState::RebootStarted);
+      rebootPending = true;
+      rebootStart = clock_.Now();
+      break;
+    case WorkerOperation::Standby:
+      appState.HandleEvent(AppState::StandbyStarted);
+      standbyPhase = 1;
+      break;
+    case WorkerOperation::InternetCheck:
+      appState.HandleEvent(AppState::CheckStarted);
+      checkPending = true;
+      checkStart = clock_.Now();
+      break;
+  }
+}
+
+void Controller::StatusEndStep(const RunContext& run) {
+  if (run.result == kLinkOk) {
+    workingStatus = run.fetched;
+    statusStale = false;
+    everFetched = true;
+    longFailure = false;
+    appState.HandleEvent(AppState::PollSucceeded);
+    if (firstPollPending && workingStatus.firmware_update == 1) OfferFirmwarePage();
+    if (workingStatus.connection_type == 1 || workingStatus.connection_type == 2) {
+      view_.ShowControl(IDC_SWITCH, true);
+      view_.EnableControl(IDC_SWITCH, true);
+    } else {
+      view_.ShowControl(IDC_SWITCH, false);
+    }
+    for (int id : {IDC_RELOAD, IDC_STANDBY, IDC_REBOOT, IDC_CHECK}) view_.EnableControl(id, true);
+    presentation.state = workingStatus.connection_type;
+
+    const int32_t percent = workingStatus.battery_percent < 0 ? 100 : workingStatus.battery_percent;
+    if (lastBatteryPercent > 20 && percent <= 20 && !lowBatteryMessageOpen) {
+      lowBatteryMessageOpen = true;
+      view_.ShowMessage(163, MsgButtons::Ok, MsgIcon::Warning);
+      lowBatteryMessageOpen = false;
+    }
+    lastBatteryPercent = percent;
+  } else {
+    view_.FocusControl(IDC_RELOAD);
+    for (int id : {IDC_SWITCH, IDC_STANDBY, IDC_REBOOT, IDC_CHECK}) view_.EnableControl(id, false);
+    if (run.result == kLinkRefused) {
+      setupMode = true;
+      appState.HandleEvent(AppState::AuthFailed);
+      MarkStatusStale(clock_.Now());
+      if (!optionsOpen && !adminPasswordMessageOpen) {
+        adminPasswordMessageOpen = true;
+        view_.ShowMessage(151, MsgButtons::Ok, MsgIcon::Error);
+        adminPasswordMessageOpen = false;
+        view_.PostCommand(ID_OPTIONS);
+      }
+    } else {
+      appState.HandleEvent(AppState::PollFailed);
+      MarkStatusStale(clock_.Now());
+    }
+  }
+  firstPollPending = false;
+}
+
+void Controller::OfferFirmwarePage() {
+  if (view_.ShowMessage(108, MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes) return;
+  std::string host = settings.connect_domain;
+  if (host.empty()) host = settings.router_host;
+  if (host.empty()) host = std::string(LoadString(152));
+  // No credentials in the address: the browser asks for the login itself.
+  view_.OpenUrl("http://" + host + "/index.cgi/fw_main");
+}
+
+void Controller::MarkStatusStale(int64_t now) {
+  if (!statusStale) staleSince = now;
+  statusStale = true;
+}
+
+void Controller::CommandEndStep(WorkerOperation operation, LinkResult result) {
+  PendingCommand& pending = pendingCommands[operation];
+  switch (operation) {
+    case WorkerOperation::Reboot:
+      if (result == kLinkOk) {
+        pending.retried = false;
+      } else if (result == kLinkRefused) {
+        rebootPending = false;
+        PromptPasswordForCommand(operation);
+      } else {
+        appState.HandleEvent(AppState::RebootFailed);
+        rebootPending = false;
+      }
+      break;
+    case WorkerOperation::Standby:
+      if (result == kLinkOk) {
+        pending.retried = false;
+        view_.ShowControl(IDC_SWITCH, false);
+        presentation.state = -1;
+        standbyPhase = 2;
+      } else if (result == kLinkRefused) {
+        standbyPhase = 0;
+        PromptPasswordForCommand(operation);
+      } else {
+        appState.HandleEvent(AppState::StandbyFailed);
+        standbyPhase = 0;
+      }
+      break;
+    case WorkerOperation::PrioritySwitch:
+      if (result == kLinkOk) {
+        pending.retried = false;
+      } else if (result == kLinkRefused) {
+        switchPending = false;
+        PromptPasswordForCommand(operation);
+      } else {
+        appState.HandleEvent(AppState::SwitchFailed);
+        switchPending = false;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void Controller::CheckEndStep(LinkResult result) {
+  if (result == kLinkOk) {
+    view_.ShowMessage(156, MsgButtons::Ok, MsgIcon::Information);
+    return;
+  }
+  view_.ShowMessage(155, MsgButtons::Ok, MsgIcon::Warning);
+  appState.HandleEvent(result == kLinkRefused ? AppState::AuthFailed : AppState::CheckFailed);
+  checkPending = false;
+}
+
+void Controller::PublishResult() {
+  shownStatus = workingStatus;
+  if (statusStale && Elapsed(staleSince, clock_.Now()) > StatusTimeout) {
+    appState.HandleEvent(AppState::StatusTimedOut);
+    longFailure = true;
+    view_.ShowControl(IDC_SWITCH, false);
+    presentation.state = -1;
+  }
+  UpdateStatusView();
+  UpdateNotice();
+}
+
+void Controller::PromptPasswordForCommand(WorkerOperation operation) {
+  PendingCommand& pending = pendingCommands[operation];
+  if (pending.retried) {
+    appState.HandleEvent(AppState::AuthFailed);
+    pending.retried = false;
+    return;
+  }
+  if (optionsOpen || passwordPromptOpen) {
+    // Nobody can be asked now; end the command as a cancelled re-entry would, rather than
+    // leaving the state machine in the command's state with polling stopped.
+    appState.HandleEvent(AppState::AuthFailed);
+    return;
+  }
+  passwordPromptOpen = true;
+  retryMode = true;
+  view_.ShowMessage(165, MsgButtons::Ok, MsgIcon::Error);
+  if (view_.RunOptionsDialog()) {
+    RequestRestart(operation);
+  } else {
+    appState.HandleEvent(AppState::AuthFailed);
+  }
+  passwordPromptOpen = false;
+}
+
+void Controller::RequestRestart(WorkerOperation operation) {
+  PendingCommand& pending = pendingCommands[operation];
+  pending.retried = true;
+  pending.restartRequested = true;
+  if (!restartTimerRunning_) {
+    restartTimerRunning_ = true;
+    view_.SetTimerRunning(kTimerRestart, true);
+  }
+}
+
+void Controller::OnTimer(int timerId) {
+  switch (timerId) {
+    case kTimerSecond: {
+      const int64_t now = clock_.Now();
+      if (!firstPollPending) {
+        // A negative cycle reads as a large unsigned number: no periodic poll.
+        const int64_t interval = static_cast<uint32_t>(settings.reload_cycle) / 1000;
+        if (Elapsed(lastPollStart, now) > interval && appState.current == AppState::Idle) {
+          StartWorker(WorkerOperation::StatusPoll);
+        }
+        if (rebootPending && Elapsed(rebootStart, now) > RebootSettleSeconds) {
+          appState.HandleEvent(AppState::RebootSettled);
+          rebootPending = false;
+        }
+        if (standbyPhase == 2) {
+          view_.EndDialog();  // even when the program is set to stay in the notification area
+          standbyPhase = 0;
+        }
+        if (switchPending && Elapsed(switchStart, now) > 0) {
+          appState.HandleEvent(AppState::SwitchSettled);
+          switchPending = false;
+        }
+        if (checkPending && Elapsed(checkStart, now) > 0) {
+          appState.HandleEvent(AppState::CheckSettled);
+          checkPending = false;
+        }
+      }
+      UpdateNotice();
+      break;
+    }
+    case kTimerRestart:
+      for (WorkerOperation operation :
+           {WorkerOperation::Reboot, WorkerOperation::Standby, WorkerOperation::PrioritySwitch}) {
+        PendingCommand& pending = pendingCommands[operation];
+        if (pending.restartRequested) {
+          pending.restartRequested = false;
+          StartWorker(operation);
+        }
+      }
+      restartTimerRunning_ = false;
+      view_.SetTimerRunning(kTimerRestart, false);
+      break;
+    case kTimerLayout:
+      if (view_.ArrangeLayout()) view_.SetTimerRunning(kTimerLayout, false);
+      break;
+    default:
+      break;
+  }
+}
+
+int64_t Controller::Elapsed(int64_t& stamp, int64_t now) {
+  if (now < stamp) {
+    stamp = now;
+    return 0;
+  }
+  return now - stamp;
+}
+
+void Controller::OnButton(int controlId) {
+  const auto confirmed = [this](int question) {
+    return view_.ShowMessage(question, MsgButtons::OkCancel, MsgIcon::Question) == MsgAnswer::Ok;
+  };
+  // Read after the question: the state may have changed while it was shown.
+  const auto pollingOrIdle = [this] {
+    return appState.current == AppState::Polling || appState.current == AppState::Idle;
+  };
+  switch (controlId) {
+    case IDC_RELOAD:
+      if (appState.current == AppState::Idle) StartWorker(WorkerOperation::StatusPoll);
+      break;
+    case IDC_SWITCH:
+      if (pollingOrIdle()) StartWorker(WorkerOperation::PrioritySwitch);
+      break;
+    case IDC_REBOOT:
+      if (!confirmed(110)) return;
+      if (pollingOrIdle()) StartWorker(WorkerOperation::Reboot);
+      break;
+    case IDC_STANDBY:
+      if (!confirmed(111)) return;
+      if (pollingOrIdle()) StartWorker(WorkerOperation::Standby);
+      break;
+    case IDC_CHECK:
+      if (!confirmed(162)) return;
+      if (pollingOrIdle()) StartWorker(WorkerOperation::InternetCheck);
+      break;
+    default:
+      break;
+  }
+}
+
+void Controller::UpdateControlsForState(int32_t oldState, int32_t newState) {
+  if (longFailure || statusStale) {
+    for (int id : {IDC_REBOOT, IDC_STANDBY, IDC_CHECK}) view_.EnableControl(id, false);
+  } else if (newState == AppState::Idle) {
+    if (IsCommandState(oldState)) {
+      view_.EnableControl(IDC_RELOAD, true);
+      if (standbyPhase != 2) {
+        for (int id : {IDC_REBOOT, IDC_STANDBY, IDC_SWITCH, IDC_CHECK}) {
+          view_.EnableControl(id, true);
+        }
+      }
+    }
+  } else if (IsCommandState(newState)) {
+    view_.FocusControl(IDC_DETAIL);
+    for (int id : {IDC_RELOAD, IDC_REBOOT, IDC_STANDBY, IDC_SWITCH, IDC_CHECK}) {
+      view_.EnableControl(id, false);
+    }
+  }
+  UpdateNotice();
+}
+
+void Controller::UpdateStatusView() {
+  const bool untrusted =
+      appState.statusTimedOut || !everFetched || appState.current == AppState::StandingBy;
+  const std::string placeholder = "-";
+  auto field = [&](const std::string& value) -> const std::string& {
+    return untrusted ? placeholder : value;
+  };
+  presentation.detailLines = {FormatText(LoadString(103), field(shownStatus.wan_address)),
+                              FormatText(LoadString(160), field(shownStatus.wifi_wan_link)),
+                              FormatText(LoadString(159), field(shownStatus.domain_name)),
+                              FormatText(LoadString(102), field(shownStatus.firmware_version))};
+
+  AntennaValues& antenna = presentation.antenna;
+  antenna.unavailable = untrusted;
+  if (!untrusted) antenna.connected = shownStatus.connection_type != 0;
+  antenna.level = shownStatus.radio_level;
+
+  BatteryValues& battery = presentation.battery;
+  battery.unavailable = untrusted;
+  battery.charging = shownStatus.battery_percent == -1;
+  battery.level = shownStatus.battery_bars;
+  battery.percent = shownStatus.battery_percent;
+
+  view_.InvalidateDetail();
+
+  // The notification icon follows the values just set.
+  TipInput tip;
+  tip.statusTimedOut = appState.statusTimedOut;
+  tip.everFetched = everFetched;
+  tip.longFailure = longFailure;
+  tip.standingBy = appState.current == AppState::StandingBy;
+  tip.connectionText = shownStatus.connection_text;
+  tip.connected = antenna.connected;
+  tip.radioLevel = antenna.level;
+  tip.charging = battery.charging;
+  tip.batteryPercent = battery.percent;
+  int icon = IDI_SMALL;
+  const bool summary =
+      !(tip.statusTimedOut || !tip.everFetched || tip.longFailure) && !tip.standingBy;
+  if (summary) {
+    icon = BatteryTrayIcon(battery.level, battery.charging, battery.unavailable).value_or(icon);
+  }
+  presentation.tipText = CutTipText(NotifyTipText(tip));
+  presentation.trayIconId = icon;
+  view_.UpdateNotifyIcon(presentation.tipText, presentation.trayIconId);
+}
+
+void Controller::UpdateNotice() {
+  noticeIndex = ChooseNoticeIndex(appState, longFailure, everFetched, workingStatus);
+  presentation.text = noticeTexts[noticeIndex];
+  view_.RedrawControls();
+}
+
+}  // namespace korvo

@@ -1,0 +1,233 @@
+#include "test_doubles.h"
+
+#include <chrono>
+
+#include "res/resource_ids.h"
+
+namespace korvo::test {
+namespace {
+
+// Bounds a run that never ends; no test relies on it for timing.
+constexpr auto kHangBound = std::chrono::seconds(20);
+
+}  // namespace
+
+RecordingView::RecordingView() {
+  // Template states of the main window's buttons.
+  controls[IDC_RELOAD] = {true, true};
+  controls[IDC_SWITCH] = {false, false};
+  controls[IDC_DETAIL] = {true, true};
+  controls[IDC_STANDBY] = {false, false};
+  controls[IDC_REBOOT] = {false, false};
+  controls[IDC_CHECK] = {false, false};
+}
+
+void RecordingView::ShowControl(int id, bool show) {
+  controls[id].shown = show;
+  controlLog.push_back("show " + std::to_string(id) + (show ? " 1" : " 0"));
+}
+
+void RecordingView::EnableControl(int id, bool enable) {
+  controls[id].enabled = enable;
+  controlLog.push_back("enable " + std::to_string(id) + (enable ? " 1" : " 0"));
+}
+
+void RecordingView::FocusControl(int id) {
+  focus = id;
+  controlLog.push_back("focus " + std::to_string(id));
+}
+
+MsgAnswer RecordingView::ShowMessage(int stringId, MsgButtons buttons, MsgIcon) {
+  messages.push_back(stringId);
+  if (onMessage) onMessage(stringId);
+  if (auto it = answers.find(stringId); it != answers.end()) return it->second;
+  return buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Ok;
+}
+
+void RecordingView::UpdateNotifyIcon(const std::string& tip, int iconId) {
+  tips.push_back(tip);
+  trayIcons.push_back(iconId);
+}
+
+bool RecordingView::RunOptionsDialog() {
+  ++optionsRuns;
+  if (optionsAnswers.empty()) return false;
+  bool answer = optionsAnswers.front();
+  optionsAnswers.pop_front();
+  return answer;
+}
+
+bool RecordingView::ArrangeLayout() {
+  ++layoutCalls;
+  if (layoutAnswers.empty()) return true;
+  bool answer = layoutAnswers.front();
+  layoutAnswers.pop_front();
+  return answer;
+}
+
+void RecordingView::SetTimerRunning(int timerId, bool running) {
+  timers[timerId] = running;
+}
+
+void RecordingView::PostToUi(std::function<void()> task) {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    queue_.push_back(std::move(task));
+  }
+  cv_.notify_all();
+}
+
+bool RecordingView::PumpUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + kHangBound;
+  while (!done()) {
+    std::function<void()> task;
+    {
+      std::unique_lock<std::mutex> guard(mutex_);
+      if (!cv_.wait_until(guard, deadline, [this] { return !queue_.empty(); })) {
+        if (done()) return true;
+        return false;
+      }
+      task = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    task();
+  }
+  return true;
+}
+
+bool RecordingView::Pump(const Controller& controller) {
+  const auto deadline = std::chrono::steady_clock::now() + kHangBound;
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::unique_lock<std::mutex> guard(mutex_);
+      // A run still ending posts its next step soon; wake now and then to see it finish.
+      cv_.wait_for(guard, std::chrono::milliseconds(2), [this] { return !queue_.empty(); });
+      if (queue_.empty()) {
+        if (controller.ActiveRuns() == 0) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        continue;
+      }
+      task = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    task();
+  }
+}
+
+void RecordingView::RunQueued() {
+  std::deque<std::function<void()>> tasks;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    tasks.swap(queue_);
+  }
+  for (auto& task : tasks) task();
+}
+
+size_t RecordingView::Queued() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return queue_.size();
+}
+
+LinkResult FakeRouter::Take(std::deque<LinkResult>& queue, Call call) {
+  std::unique_lock<std::mutex> guard(mutex_);
+  calls_.push_back(std::move(call));
+  cv_.notify_all();
+  cv_.wait(guard, [this] { return !held_; });
+  if (queue.empty()) return kLinkOk;
+  LinkResult result = queue.front();
+  queue.pop_front();
+  return result;
+}
+
+LinkResult FakeRouter::FetchStatus(PageKind, const std::optional<std::string>& host,
+                                   const std::string& user, const std::string& password,
+                                   RouterStatus* status) {
+  LinkResult result = Take(fetch_, {"fetch", host, user, password, "", -1});
+  if (result == kLinkOk) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    *status = status_;
+  }
+  return result;
+}
+
+LinkResult FakeRouter::SendCommand(const std::string& remoteUser, const std::string& remotePassword,
+                                   const std::string& adminPassword, CommandKind kind) {
+  return Take(command_, {"command", std::nullopt, remoteUser, remotePassword, adminPassword, kind});
+}
+
+LinkResult FakeRouter::SetAdminPassword(const std::string& newPassword) {
+  std::deque<LinkResult> none;
+  return Take(none, {"password", std::nullopt, "", "", newPassword, -1});
+}
+
+LinkResult FakeRouter::CheckInternet() {
+  return Take(check_, {"check", std::nullopt, "", "", "", -1});
+}
+
+void FakeRouter::PushFetch(LinkResult result) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  fetch_.push_back(result);
+}
+
+void FakeRouter::PushCommand(LinkResult result) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  command_.push_back(result);
+}
+
+void FakeRouter::PushCheck(LinkResult result) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  check_.push_back(result);
+}
+
+void FakeRouter::SetStatus(const RouterStatus& status) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  status_ = status;
+}
+
+void FakeRouter::Hold() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  held_ = true;
+}
+
+void FakeRouter::Release() {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    held_ = false;
+  }
+  cv_.notify_all();
+}
+
+void FakeRouter::WaitForCalls(size_t count) {
+  std::unique_lock<std::mutex> guard(mutex_);
+  cv_.wait_for(guard, kHangBound, [&] { return calls_.size() >= count; });
+}
+
+std::vector<FakeRouter::Call> FakeRouter::calls() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return calls_;
+}
+
+size_t FakeRouter::Count(const std::string& operation) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  size_t n = 0;
+  for (const Call& call : calls_) n += call.operation == operation ? 1 : 0;
+  return n;
+}
+
+RouterStatus MakeStatus(int32_t batteryPercent, int32_t connectionType, int32_t firmwareUpdate) {
+  RouterStatus s;
+  s.firmware_version = "2.3.1";
+  s.firmware_update = firmwareUpdate;
+  s.battery_bars = batteryPercent < 0 ? 10 : batteryPercent / 10;
+  s.battery_percent = batteryPercent;
+  s.connection_type = connectionType;
+  s.connection_text = connectionType == 0 ? "未接続" : "WiMAX";
+  s.radio_level = 5;
+  s.wan_address = "10.64.12.7";
+  s.domain_name = "wimax.example.ne.jp";
+  s.wifi_wan_link = "有効";
+  return s;
+}
+
+}  // namespace korvo::test

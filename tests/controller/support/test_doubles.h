@@ -1,0 +1,140 @@
+// A recording view that acts as the UI thread's queue, a scripted router and a settable clock.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "controller/controller.h"
+#include "controller/view.h"
+#include "router/router_operations.h"
+
+namespace korvo::test {
+
+class FakeClock : public Clock {
+ public:
+  explicit FakeClock(int64_t start = 1'700'000'000) : now_(start) {}
+  int64_t Now() override { return now_.load(); }
+  void Set(int64_t now) { now_.store(now); }
+  void Advance(int64_t seconds) { now_.fetch_add(seconds); }
+
+ private:
+  std::atomic<int64_t> now_;
+};
+
+// Records what the controller asks of the window. The test thread is the UI thread: tasks
+// posted from workers wait in a queue until Pump runs them.
+class RecordingView : public View {
+ public:
+  struct Control {
+    bool shown = false;
+    bool enabled = false;
+  };
+
+  RecordingView();
+
+  void ShowControl(int id, bool show) override;
+  void EnableControl(int id, bool enable) override;
+  void FocusControl(int id) override;
+  MsgAnswer ShowMessage(int stringId, MsgButtons buttons, MsgIcon icon) override;
+  void InvalidateDetail() override { ++detailInvalidations; }
+  void RedrawControls() override { ++redraws; }
+  void UpdateNotifyIcon(const std::string& tip, int iconId) override;
+  void OpenUrl(const std::string& url) override { urls.push_back(url); }
+  void PostCommand(int commandId) override { postedCommands.push_back(commandId); }
+  void EndDialog() override { ++endDialogs; }
+  bool RunOptionsDialog() override;
+  bool ArrangeLayout() override;
+  void SetTimerRunning(int timerId, bool running) override;
+  void PostToUi(std::function<void()> task) override;
+
+  // Runs posted tasks until `controller` has no run left and the queue is empty. False when
+  // that did not happen within a generous bound (a hung run).
+  bool Pump(const Controller& controller);
+  // Runs posted tasks until `done` holds (checked between tasks). False on the same bound.
+  bool PumpUntil(const std::function<bool()>& done);
+  // Runs what is queued now, without waiting.
+  void RunQueued();
+  size_t Queued();
+
+  // Only the control calls (show, enable, focus), in order, as "enable 1004 0" and so on.
+  std::vector<std::string> controlLog;
+  std::map<int, Control> controls;
+  int focus = 0;
+  std::vector<int> messages;           // string ids, in order
+  std::map<int, MsgAnswer> answers;    // by string id; otherwise Ok, and No for Yes/No
+  std::function<void(int)> onMessage;  // runs while a message is "open"
+  std::deque<bool> optionsAnswers;     // RunOptionsDialog results; false when empty
+  int optionsRuns = 0;
+  std::deque<bool> layoutAnswers;  // ArrangeLayout results; true when empty
+  int layoutCalls = 0;
+  std::map<int, bool> timers;
+  std::vector<std::string> tips;
+  std::vector<int> trayIcons;
+  std::vector<std::string> urls;
+  std::vector<int> postedCommands;
+  int endDialogs = 0;
+  int redraws = 0;
+  int detailInvalidations = 0;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> queue_;
+};
+
+// Scripted router operations. Results are taken from the front of each queue (kLinkOk when
+// empty); while held, calls wait until released.
+class FakeRouter : public RouterOperations {
+ public:
+  struct Call {
+    std::string operation;  // "fetch", "command", "password", "check"
+    std::optional<std::string> host;
+    std::string user;
+    std::string password;
+    std::string adminPassword;
+    int kind = -1;
+  };
+
+  LinkResult FetchStatus(PageKind page, const std::optional<std::string>& host,
+                         const std::string& user, const std::string& password,
+                         RouterStatus* status) override;
+  LinkResult SendCommand(const std::string& remoteUser, const std::string& remotePassword,
+                         const std::string& adminPassword, CommandKind kind) override;
+  LinkResult SetAdminPassword(const std::string& newPassword) override;
+  LinkResult CheckInternet() override;
+
+  void PushFetch(LinkResult result);
+  void PushCommand(LinkResult result);
+  void PushCheck(LinkResult result);
+  void SetStatus(const RouterStatus& status);
+  void Hold();
+  void Release();
+  // Waits until `count` calls have reached the router (held or not).
+  void WaitForCalls(size_t count);
+  std::vector<Call> calls();
+  size_t Count(const std::string& operation);
+
+ private:
+  LinkResult Take(std::deque<LinkResult>& queue, Call call);
+
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<LinkResult> fetch_, command_, check_;
+  RouterStatus status_;
+  bool held_ = false;
+  std::vector<Call> calls_;
+};
+
+// A router status with the given battery percentage and connection, the rest plausible.
+RouterStatus MakeStatus(int32_t batteryPercent = 80, int32_t connectionType = 2,
+                        int32_t firmwareUpdate = 0);
+
+}  // namespace korvo::test
