@@ -124,7 +124,8 @@ int ParseStatusCode(std::string_view line) {
   size_t digits = 0;
   while (pos < line.size() && line[pos] >= '0' && line[pos] <= '9') {
     // Saturate: an absurd status is simply not 200 or 401.
-    if (code < 100000) code = code * 10 + (line[pos] - '0');
+    code = code * 10 + (line[pos] - '0');
+    if (code > 100000) code = 100000;
     ++digits;
     ++pos;
   }

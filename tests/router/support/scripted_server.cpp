@@ -75,6 +75,12 @@ std::vector<std::string> ScriptedServer::requests() const {
   return requests_;
 }
 
+std::vector<std::string> ScriptedServer::WaitForRequests(size_t count) const {
+  std::unique_lock lock(mutex_);
+  requestRead_.wait_for(lock, std::chrono::seconds(5), [&] { return requests_.size() >= count; });
+  return requests_;
+}
+
 void ScriptedServer::WaitForStop() const {
   pollfd p{wakeFd_[0], POLLIN, 0};
   while (!stopping_ && poll(&p, 1, 100) == 0) {
@@ -93,6 +99,7 @@ void ScriptedServer::Serve() {
       std::lock_guard lock(mutex_);
       requests_.push_back(request);
     }
+    requestRead_.notify_all();
     handler_(*this, fd, request);
     close(fd);
   }
@@ -111,6 +118,19 @@ bool SendText(int fd, std::string_view text) {
 void ResetConnection(int fd) {
   linger hard{1, 0};
   setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+}
+
+}  // namespace korvo::test
+
+namespace korvo::test {
+
+void WaitForPeerClose(const ScriptedServer& server, int fd) {
+  char sink[4096];
+  for (int i = 0; i < 150 && !server.stopping(); ++i) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 100) == 0) continue;
+    if (recv(fd, sink, sizeof sink, 0) <= 0) return;
+  }
 }
 
 }  // namespace korvo::test

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -27,6 +28,8 @@ class ScriptedServer {
   uint16_t port() const { return port_; }
   std::string hostText() const;
   std::vector<std::string> requests() const;
+  // Waits (at most 5 s) until `count` requests have been read; the client may be done first.
+  std::vector<std::string> WaitForRequests(size_t count) const;
 
   // For handlers: true once the server is being stopped. WaitForStop sleeps until then.
   bool stopping() const { return stopping_.load(); }
@@ -41,13 +44,17 @@ class ScriptedServer {
   uint16_t port_ = 0;
   std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;
+  mutable std::condition_variable requestRead_;
   std::vector<std::string> requests_;
   std::thread thread_;
 };
 
 // Sends all of `text`; false when the peer is gone.
 bool SendText(int fd, std::string_view text);
-// Closes with a reset instead of an orderly shutdown.
+// Makes the close that follows the handler a reset instead of an orderly shutdown.
 void ResetConnection(int fd);
+// Keeps the connection open, sending nothing, until the client closes it or the server
+// stops (at most 15 s).
+void WaitForPeerClose(const ScriptedServer& server, int fd);
 
 }  // namespace korvo::test
