@@ -1,0 +1,36 @@
+// korvo-wimax: the command-line companion. It reads the desktop program's settings and runs
+// one router operation the way the desktop program's worker does.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "router/router_operations.h"
+#include "settings/environment.h"
+
+namespace korvo {
+
+inline constexpr int kExitUsage = 64;
+inline constexpr int kExitCancelled = 65;  // the user said no at the question
+
+// Makes the router link for the hosts of the settings (router_host, maker_host).
+using RouterFactory = std::function<std::unique_ptr<RouterOperations>(
+    const std::string& routerHost, const std::string& makerHost)>;
+
+struct CliContext {
+  std::ostream& out;
+  std::ostream& err;
+  std::istream& in;
+  bool terminal = false;  // `in` is a terminal: reboot and standby may ask there
+  Environment env;
+  RouterFactory makeRouter;  // empty: the real RouterClient
+};
+
+// `args` without the program name. Returns the exit status: the LinkResult of the
+// operation, kExitUsage or kExitCancelled.
+int RunCli(const std::vector<std::string>& args, CliContext& context);
+
+}  // namespace korvo

@@ -1,0 +1,39 @@
+// Runs korvo-wimax in-process with captured output, against a private home folder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "settings/environment.h"
+
+namespace korvo::test {
+
+struct CliRun {
+  int exitStatus = -1;
+  std::string out;
+  std::string err;
+};
+
+// A private home folder, removed again at the end.
+class CliHome {
+ public:
+  CliHome();
+  ~CliHome();
+  CliHome(const CliHome&) = delete;
+  CliHome& operator=(const CliHome&) = delete;
+
+  Environment env() const;
+  std::string SettingsPath() const;  // the desktop program's default settings file
+  // Runs the command line `args`; `input` is what the user types, `terminal` whether the
+  // input counts as a terminal.
+  CliRun Run(const std::vector<std::string>& args, const std::string& input = "",
+             bool terminal = false) const;
+
+ private:
+  std::string root_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& content);
+
+}  // namespace korvo::test
