@@ -50,6 +50,10 @@ enum PictureId : int {
   IDI_LARGE = 242,
   IDI_SMALL = 244,
   IDB_LOGO = 245,
+  IDI_TRAY_EMPTY = 291,  // tray icons 291..334, by step in the battery rules
 };
+
+// Menus.
+enum MenuId : int { IDR_MAIN_MENU = 167, IDR_TRAY_MENU = 174 };
 
 }  // namespace korvo

@@ -1,0 +1,42 @@
+// A button that paints only its images: normal, pressed, focused and disabled. It keeps its
+// text for the mnemonic (Alt+letter) and for accessibility.
+#pragma once
+
+#include <QAbstractButton>
+#include <QPixmap>
+
+namespace korvo {
+
+class CBitmapButton : public QAbstractButton {
+  Q_OBJECT
+
+ public:
+  enum class ImageState { Normal, Pressed, Focused, Disabled };
+
+  explicit CBitmapButton(QWidget* parent = nullptr);
+  CBitmapButton(const QString& text, QWidget* parent = nullptr);
+
+  // Button images by name (res/pictures.h); a missing name leaves that state on the normal
+  // image. False when the normal image is missing.
+  bool LoadBitmaps(const char* normal, const char* pressed = nullptr, const char* focused = nullptr,
+                   const char* disabled = nullptr);
+  bool LoadBitmaps(const QPixmap& normal, const QPixmap& pressed = {}, const QPixmap& focused = {},
+                   const QPixmap& disabled = {});
+  // Resizes the button to its normal image.
+  void SizeToContent();
+
+  // The state whose image is painted now: pressed before focused before disabled, each only
+  // when that image exists.
+  ImageState CurrentState() const;
+  const QPixmap& CurrentImage() const;
+
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QPixmap normal_, pressed_, focused_, disabled_;
+};
+
+}  // namespace korvo

@@ -1,0 +1,59 @@
+// Message boxes with string-table texts, behind an interface so tests answer them.
+#pragma once
+
+#include <QString>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "res/message_kinds.h"
+
+class QCoreApplication;
+class QWidget;
+
+namespace korvo {
+
+class MessageBoxes {
+ public:
+  virtual ~MessageBoxes() = default;
+  // Shows the text of string `stringId` modally and returns the answer.
+  virtual MsgAnswer Show(QWidget* parent, int stringId, MsgButtons buttons, MsgIcon icon) = 0;
+};
+
+// The caption of every message box: the application name, or the program file's base name.
+QString MessageCaption();
+
+// Loads Qt's own Japanese translation (qtbase_ja) so standard buttons read in Japanese.
+// Returns false when the translation is not installed.
+bool InstallJapaneseTranslation(QCoreApplication& app);
+
+class QtMessageBoxes : public MessageBoxes {
+ public:
+  // Runs on the UI thread; a call from another thread waits for the box shown there.
+  MsgAnswer Show(QWidget* parent, int stringId, MsgButtons buttons, MsgIcon icon) override;
+};
+
+// Answers from a queue and records every box. With the queue empty it answers the refusing
+// choice (Cancel, No) or Ok for a box that has nothing else. Safe from any thread.
+class ScriptedMessageBoxes : public MessageBoxes {
+ public:
+  struct Shown {
+    int stringId;
+    MsgButtons buttons;
+    MsgIcon icon;
+  };
+
+  void QueueAnswer(MsgAnswer answer);
+  MsgAnswer Show(QWidget* parent, int stringId, MsgButtons buttons, MsgIcon icon) override;
+
+  std::vector<int> ShownIds() const;
+  std::vector<Shown> ShownBoxes() const;
+  size_t PendingAnswers() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<MsgAnswer> answers_;
+  std::vector<Shown> shown_;
+};
+
+}  // namespace korvo
