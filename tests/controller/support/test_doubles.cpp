@@ -79,32 +79,15 @@ void RecordingView::PostToUi(std::function<void()> task) {
 
 bool RecordingView::PumpUntil(const std::function<bool()>& done) {
   const auto deadline = std::chrono::steady_clock::now() + kHangBound;
-  while (!done()) {
-    std::function<void()> task;
-    {
-      std::unique_lock<std::mutex> guard(mutex_);
-      if (!cv_.wait_until(guard, deadline, [this] { return !queue_.empty(); })) {
-        if (done()) return true;
-        return false;
-      }
-      task = std::move(queue_.front());
-      queue_.pop_front();
-    }
-    task();
-  }
-  return true;
-}
-
-bool RecordingView::Pump(const Controller& controller) {
-  const auto deadline = std::chrono::steady_clock::now() + kHangBound;
   for (;;) {
     std::function<void()> task;
     {
       std::unique_lock<std::mutex> guard(mutex_);
-      // A run still ending posts its next step soon; wake now and then to see it finish.
+      // A run still going posts its next step soon; wake now and then to see it finish.
       cv_.wait_for(guard, std::chrono::milliseconds(2), [this] { return !queue_.empty(); });
       if (queue_.empty()) {
-        if (controller.ActiveRuns() == 0) return true;
+        guard.unlock();
+        if (done()) return true;
         if (std::chrono::steady_clock::now() > deadline) return false;
         continue;
       }
@@ -113,6 +96,10 @@ bool RecordingView::Pump(const Controller& controller) {
     }
     task();
   }
+}
+
+bool RecordingView::Pump(const Controller& controller) {
+  return PumpUntil([&controller] { return controller.ActiveRuns() == 0; });
 }
 
 void RecordingView::RunQueued() {

@@ -58,7 +58,7 @@ class RecordingView : public View {
   // Runs posted tasks until `controller` has no run left and the queue is empty. False when
   // that did not happen within a generous bound (a hung run).
   bool Pump(const Controller& controller);
-  // Runs posted tasks until `done` holds (checked between tasks). False on the same bound.
+  // Runs posted tasks until `done` holds while nothing is queued. False on the same bound.
   bool PumpUntil(const std::function<bool()>& done);
   // Runs what is queued now, without waiting.
   void RunQueued();
