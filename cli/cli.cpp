@@ -1,5 +1,7 @@
 #include "cli/cli.h"
 
+#include <sodium.h>
+
 #include <istream>
 #include <ostream>
 #include <variant>
