@@ -1,1 +1,240 @@
-// Replaced by the text encodings.
+#include "router/encodings.h"
+
+#include "router/eucjp_table.h"
+
+namespace korvo {
+
+namespace {
+
+constexpr size_t kDecodedTextLimit = kDecodedLineSize - 1;  // room for the NUL
+constexpr uint32_t kReplacement = 0xFFFD;
+
+// Row or cell index of an EUC-JP byte; both halves of the byte range select the same index.
+// Bytes without an index give a value >= 94 (the subtraction wraps).
+inline unsigned IndexOf(unsigned char b) {
+  return static_cast<unsigned>(b & 0x7F) - 0x21u;
+}
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Index of each byte in the alphabet; bytes outside it count as 0, as "A" does.
+struct Base64Values {
+  unsigned char value[256] = {};
+  constexpr Base64Values() {
+    for (int i = 0; i < 64; ++i) value[static_cast<unsigned char>(kAlphabet[i])] = i;
+  }
+};
+constexpr Base64Values kBase64Values;
+
+void AppendUtf8(std::string& out, uint32_t codePoint) {
+  char bytes[4];
+  out.append(bytes, static_cast<size_t>(EncodeUtf8(codePoint, bytes)));
+}
+
+// Length of the well-formed UTF-8 sequence at `p` (of `left` bytes), writing its code point;
+// 0 with the length of the maximal invalid subpart in `*skip` when it is ill-formed.
+size_t ReadUtf8(const unsigned char* p, size_t left, uint32_t* codePoint, size_t* skip) {
+  const unsigned char b = p[0];
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+  if (b >= 0xC2 && b <= 0xDF) {
+    length = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    length = 3;
+    if (b == 0xE0) low = 0xA0;   // overlong
+    if (b == 0xED) high = 0x9F;  // surrogates
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    length = 4;
+    if (b == 0xF0) low = 0x90;   // overlong
+    if (b == 0xF4) high = 0x8F;  // above 0x10FFFF
+  } else {
+    *skip = 1;
+    return 0;
+  }
+  uint32_t value = b & (0xFF >> (length + 1));
+  for (size_t i = 1; i < length; ++i) {
+    const unsigned char lo = i == 1 ? low : 0x80;
+    const unsigned char hi = i == 1 ? high : 0xBF;
+    if (i >= left || p[i] < lo || p[i] > hi) {
+      *skip = i;
+      return 0;
+    }
+    value = value << 6 | (p[i] & 0x3F);
+  }
+  *codePoint = value;
+  return length;
+}
+
+}  // namespace
+
+int DecodeEucJp(const char* line, char* out) {
+  const auto* in = reinterpret_cast<const unsigned char*>(line);
+  size_t pos = 0;
+  int result = 0;
+  for (;;) {
+    unsigned char b = *in;
+    // Most of every page is ASCII: copy runs of it with one test per byte.
+    while (static_cast<unsigned char>(b - 1) < 0x7F) {
+      if (pos == kDecodedTextLimit) {
+        result = kDecodeOverflow;
+        break;
+      }
+      out[pos++] = static_cast<char>(b);
+      b = *++in;
+    }
+    if (b == 0 || result != 0) break;
+
+    const uint16_t* const* plane = eucjp::kJisX0208;
+    if (b == 0x8F) {
+      plane = eucjp::kJisX0212;
+      b = *++in;
+    }
+    // A NUL here or as the cell has no index, so nothing past the line's end is read.
+    const unsigned row = IndexOf(b);
+    if (row >= eucjp::kRows || plane[row] == nullptr) {
+      result = kDecodeUndecodable;
+      break;
+    }
+    const unsigned cell = IndexOf(in[1]);
+    if (cell >= eucjp::kCells) {
+      result = kDecodeUndecodable;
+      break;
+    }
+    in += 2;
+
+    uint32_t codePoint = plane[row][cell];
+    if (codePoint == 0) codePoint = kReplacement;
+    const size_t length = codePoint < 0x800 ? 2 : 3;  // the table holds nothing below 0x80
+    if (pos + length > kDecodedTextLimit) {
+      result = kDecodeOverflow;
+      break;
+    }
+    EncodeUtf8(codePoint, out + pos);
+    pos += length;
+  }
+  out[pos] = '\0';
+  return result != 0 ? result : static_cast<int>(pos);
+}
+
+int EncodeUtf8(uint32_t codePoint, char* out) {
+  const uint32_t cp = codePoint & 0xFFFFFF;
+  auto* o = reinterpret_cast<unsigned char*>(out);
+  if (cp < 0x80) {
+    o[0] = static_cast<unsigned char>(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    o[0] = static_cast<unsigned char>(0xC0 | cp >> 6);
+    o[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp <= 0xFFFF) {
+    o[0] = static_cast<unsigned char>(0xE0 | cp >> 12);
+    o[1] = static_cast<unsigned char>(0x80 | (cp >> 6 & 0x3F));
+    o[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  if (cp <= 0x10FFFF) {
+    o[0] = static_cast<unsigned char>(0xF0 | cp >> 18);
+    o[1] = static_cast<unsigned char>(0x80 | (cp >> 12 & 0x3F));
+    o[2] = static_cast<unsigned char>(0x80 | (cp >> 6 & 0x3F));
+    o[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+    return 4;
+  }
+  return 0;
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t unit = text[i];
+    if (unit < 0x80) {
+      out.push_back(static_cast<char>(unit));
+      continue;
+    }
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      unit = 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
+      ++i;
+    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+      unit = kReplacement;
+    }
+    AppendUtf8(out, unit);
+  }
+  return out;
+}
+
+std::u16string Utf8ToUtf16(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  size_t left = text.size();
+  while (left > 0) {
+    if (*p < 0x80) {
+      out.push_back(*p++);
+      --left;
+      continue;
+    }
+    uint32_t codePoint = 0;
+    size_t skip = 0;
+    const size_t length = ReadUtf8(p, left, &codePoint, &skip);
+    if (length == 0) {
+      out.push_back(static_cast<char16_t>(kReplacement));
+      p += skip;
+      left -= skip;
+      continue;
+    }
+    if (codePoint >= 0x10000) {
+      codePoint -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (codePoint >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(codePoint));
+    }
+    p += length;
+    left -= length;
+  }
+  return out;
+}
+
+std::string Base64Encode(const void* bytes, size_t count) {
+  const auto* in = static_cast<const unsigned char*>(bytes);
+  std::string out;
+  out.reserve((count + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 3 <= count; i += 3) {
+    const uint32_t group = static_cast<uint32_t>(in[i]) << 16 | in[i + 1] << 8 | in[i + 2];
+    out.push_back(kAlphabet[group >> 18]);
+    out.push_back(kAlphabet[group >> 12 & 0x3F]);
+    out.push_back(kAlphabet[group >> 6 & 0x3F]);
+    out.push_back(kAlphabet[group & 0x3F]);
+  }
+  if (i < count) {
+    const bool two = i + 2 == count;
+    const uint32_t group = static_cast<uint32_t>(in[i]) << 16 | (two ? in[i + 1] << 8 : 0);
+    out.push_back(kAlphabet[group >> 18]);
+    out.push_back(kAlphabet[group >> 12 & 0x3F]);
+    out.push_back(two ? kAlphabet[group >> 6 & 0x3F] : '=');
+    out.push_back('=');
+  }
+  return out;
+}
+
+std::string Base64Decode(const char* text, size_t length) {
+  std::string out;
+  out.reserve(length / 4 * 3 + 3);
+  uint32_t bits = 0;
+  int bitCount = 0;
+  for (size_t i = 0; i < length && text[i] != '='; ++i) {
+    bits = (bits << 6 | kBase64Values.value[static_cast<unsigned char>(text[i])]) & 0xFFFFFF;
+    bitCount += 6;
+    if (bitCount >= 8) {
+      bitCount -= 8;
+      out.push_back(static_cast<char>(bits >> bitCount & 0xFF));
+    }
+  }
+  return out;
+}
+
+}  // namespace korvo
