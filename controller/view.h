@@ -41,11 +41,13 @@ class View {
   virtual bool ArrangeLayout() = 0;
 
   // Timers: 0 every 1000 ms, 1 every 100 ms, 2 every 10 ms. The window dispatches their ticks
-  // to the controller's OnTimer(id); a timer may be stopped while it has nothing to do.
+  // to the controller's OnTimer(id). The controller starts and stops them: 0 and 2 from
+  // Controller::Start, 1 only while a command waits for its restart, 2 until the layout
+  // succeeded.
   virtual void SetTimerRunning(int timerId, bool running) = 0;
 
-  // Runs `task` later on the UI thread. Safe to call from any thread; tasks posted after the
-  // window is gone are dropped.
+  // Runs `task` later on the UI thread. Safe to call from any thread; never runs `task` before
+  // returning (the caller may hold a lock); tasks posted after the window is gone are dropped.
   virtual void PostToUi(std::function<void()> task) = 0;
 };
 
