@@ -1,0 +1,57 @@
+#include "controls/antenna_static.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+#include "controller/indicator_rules.h"
+#include "controls/picture_paint.h"
+#include "res/picture_catalog.h"
+#include "res/pictures.h"
+
+namespace korvo {
+
+RadioAntenna::RadioAntenna() {
+  images[kAntennaFaded] = LoadBitmap(kAntennaFaded);
+  for (int id : kAntennaLit) images[id] = LoadBitmap(id);
+}
+
+int RadioAntenna::PictureId() const {
+  return AntennaPicture(level, unavailable);
+}
+
+QSize RadioAntenna::PictureSize() const {
+  const auto it = images.find(PictureId());
+  if (it == images.end() || it->second.isNull()) return {kWidth, kHeight};
+  return it->second.size();
+}
+
+void RadioAntenna::Draw(QPainter& painter) {
+  const auto it = images.find(PictureId());
+  const QPixmap none;
+  const QPixmap& picture = it == images.end() ? none : it->second;
+  bounds = QRect(QPoint(0, 0), PictureSize());
+  PaintPicture(painter, picture, bounds);
+}
+
+CAntennaStatic::CAntennaStatic(QWidget* parent) : QWidget(parent) {
+  model_.owner = this;
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  resize(model_.PictureSize());
+}
+
+QSize CAntennaStatic::sizeHint() const {
+  return model_.PictureSize();
+}
+
+void CAntennaStatic::Refresh() {
+  if (size() != model_.PictureSize()) resize(model_.PictureSize());
+  repaint();
+}
+
+void CAntennaStatic::paintEvent(QPaintEvent*) {
+  if (size() != model_.PictureSize()) resize(model_.PictureSize());
+  QPainter painter(this);
+  model_.Draw(painter);
+}
+
+}  // namespace korvo

@@ -1,0 +1,85 @@
+#include "controls/battery_static.h"
+
+#include <QFontMetrics>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include "controller/indicator_rules.h"
+#include "controls/picture_paint.h"
+#include "platform/fonts.h"
+#include "res/picture_catalog.h"
+#include "res/pictures.h"
+#include "res/strings.h"
+
+namespace korvo {
+
+Battery::Battery() {
+  for (int id : kBatteryDischarge) dischargeImages[id] = LoadBitmap(id);
+  for (int id : kBatteryCharge) chargeImages[id] = LoadBitmap(id);
+  captionFont = ProgramFont(LoadString(140), 30, true);
+}
+
+int Battery::PictureId() const {
+  return BatteryPicture(level, charging, unavailable).value_or(-1);
+}
+
+QString Battery::Caption() const {
+  return QString::fromStdString(BatteryCaption(percent, charging, unavailable));
+}
+
+QSize Battery::PictureSize() const {
+  const int id = PictureId();
+  for (const auto* series : {&dischargeImages, &chargeImages}) {
+    const auto it = series->find(id);
+    if (it != series->end() && !it->second.isNull()) return it->second.size();
+  }
+  return {kWidth, kHeight};
+}
+
+int Battery::CaptionX(const QString& caption) const {
+  const int width = QFontMetrics(captionFont).horizontalAdvance(caption);
+  return bounds.width() / 2 - width / 2;
+}
+
+void Battery::Draw(QPainter& painter) {
+  const int id = PictureId();
+  if (id < 0) return;
+  const auto& series = dischargeImages.count(id) != 0 ? dischargeImages : chargeImages;
+  const auto it = series.find(id);
+  const QPixmap none;
+  bounds = QRect(QPoint(0, 0), PictureSize());
+  PaintPicture(painter, it == series.end() ? none : it->second, bounds);
+
+  const QString caption = Caption();
+  if (caption.isEmpty()) return;
+  painter.setFont(captionFont);
+  const int x = CaptionX(caption);
+  const int ascent = QFontMetrics(captionFont).ascent();
+  // Black one pixel above white: the white figures get a dark edge on light cells.
+  painter.setPen(Qt::black);
+  painter.drawText(QPoint(x, bounds.top() + kCaptionTop + ascent), caption);
+  painter.setPen(Qt::white);
+  painter.drawText(QPoint(x, bounds.top() + kCaptionTop + 1 + ascent), caption);
+}
+
+CBatteryStatic::CBatteryStatic(QWidget* parent) : QWidget(parent) {
+  model_.owner = this;
+  resize(model_.PictureSize());
+}
+
+QSize CBatteryStatic::sizeHint() const {
+  return model_.PictureSize();
+}
+
+void CBatteryStatic::Refresh() {
+  if (size() != model_.PictureSize()) resize(model_.PictureSize());
+  repaint();
+}
+
+void CBatteryStatic::paintEvent(QPaintEvent*) {
+  if (size() != model_.PictureSize()) resize(model_.PictureSize());
+  QPainter painter(this);
+  model_.Draw(painter);
+}
+
+}  // namespace korvo

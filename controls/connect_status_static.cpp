@@ -1,0 +1,48 @@
+#include "controls/connect_status_static.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+#include "controller/indicator_rules.h"
+#include "controls/picture_paint.h"
+#include "res/pictures.h"
+#include "res/resource_ids.h"
+
+namespace korvo {
+
+CConnectStatusStatic::CConnectStatusStatic(QWidget* parent) : QWidget(parent) {
+  for (int id : {IDB_CONNECT_NONE, IDB_CONNECT_WIMAX_ONLY, IDB_CONNECT_WIMAX, IDB_CONNECT_LAN,
+                 IDB_CONNECT_EMPTY}) {
+    images[id] = LoadBitmap(id);
+  }
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  resize(PictureSize());
+}
+
+int CConnectStatusStatic::PictureId() const {
+  return ConnectionPicture(state);
+}
+
+QSize CConnectStatusStatic::PictureSize() const {
+  const auto it = images.find(PictureId());
+  if (it == images.end() || it->second.isNull()) return {kWidth, kHeight};
+  return it->second.size();
+}
+
+QSize CConnectStatusStatic::sizeHint() const {
+  return PictureSize();
+}
+
+void CConnectStatusStatic::Refresh() {
+  if (size() != PictureSize()) resize(PictureSize());
+  repaint();
+}
+
+void CConnectStatusStatic::paintEvent(QPaintEvent*) {
+  if (size() != PictureSize()) resize(PictureSize());
+  QPainter painter(this);
+  const auto it = images.find(PictureId());
+  PaintPicture(painter, it == images.end() ? QPixmap() : it->second, rect());
+}
+
+}  // namespace korvo

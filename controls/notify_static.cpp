@@ -1,0 +1,46 @@
+#include "controls/notify_static.h"
+
+#include <QFontMetrics>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include "platform/fonts.h"
+#include "res/pictures.h"
+#include "res/resource_ids.h"
+#include "res/strings.h"
+
+namespace korvo {
+
+CNotifyStatic::CNotifyStatic(QWidget* parent) : QWidget(parent) {
+  textFont = ProgramFont(LoadString(130), 14, true);
+  background = LoadBitmap(IDB_NOTICE_BAR);
+  backgroundRect = background.isNull() ? QRect(0, 0, kWidth, kHeight) : background.rect();
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  resize(backgroundRect.size());
+}
+
+QSize CNotifyStatic::sizeHint() const {
+  return backgroundRect.size();
+}
+
+void CNotifyStatic::Refresh() {
+  if (size() != backgroundRect.size()) resize(backgroundRect.size());
+  repaint();
+}
+
+void CNotifyStatic::paintEvent(QPaintEvent*) {
+  if (size() != backgroundRect.size()) resize(backgroundRect.size());
+  QPainter painter(this);
+  if (background.isNull()) {
+    painter.fillRect(rect(), QColor(128, 128, 128));
+  } else {
+    painter.drawPixmap(0, 0, background);
+  }
+  if (text.isEmpty()) return;
+  painter.setFont(textFont);
+  painter.setPen(Qt::white);
+  // The painter clips at the control's edge: a long notice is cut there.
+  painter.drawText(QPoint(kTextX, kTextY + QFontMetrics(textFont).ascent()), text);
+}
+
+}  // namespace korvo

@@ -1,0 +1,36 @@
+// The notice bar at the bottom of the main window: one line of white text on a grey bar.
+#pragma once
+
+#include <QFont>
+#include <QPixmap>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+namespace korvo {
+
+class CNotifyStatic : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kWidth = 320;
+  static constexpr int kHeight = 20;
+  // Where the text starts: its top-left corner.
+  static constexpr int kTextX = 2;
+  static constexpr int kTextY = 3;
+
+  explicit CNotifyStatic(QWidget* parent = nullptr);
+
+  void Refresh();
+  QSize sizeHint() const override;
+
+  QPixmap background;
+  QFont textFont;
+  QString text;          // drawn in one line, cut at the bar's edge
+  QRect backgroundRect;  // (0, 0, width, height) of the bar; the window sizes the control by it
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace korvo
