@@ -175,7 +175,7 @@ bool Controller::RunOnUi(const std::function<void()>& step) {
 unsigned Controller::RunWorker(WorkerOperation operation) {
   RunContext run;
   if (!RunOnUi([&] {
-        TakeSnapshot(operation, run);
+        TakeSnapshot(run);
         BeginStep(operation);
       })) {
     return 1;
@@ -223,8 +223,7 @@ unsigned Controller::RunWorker(WorkerOperation operation) {
   return 0;
 }
 
-void Controller::TakeSnapshot(WorkerOperation operation, RunContext& run) {
-  (void)operation;
+void Controller::TakeSnapshot(RunContext& run) {
   workingStatus = shownStatus;
   workerSettings = settings;
   if (!workerSettings.connect_domain.empty()) run.host = workerSettings.connect_domain;

@@ -145,7 +145,7 @@ class Controller : public AppStateOwner {
   unsigned RunWorker(WorkerOperation operation);
   // Runs `step` on the UI thread and waits for it; false when the controller went away.
   bool RunOnUi(const std::function<void()>& step);
-  void TakeSnapshot(WorkerOperation operation, RunContext& run);
+  void TakeSnapshot(RunContext& run);
   void BeginStep(WorkerOperation operation);
   void StatusEndStep(const RunContext& run);
   void CommandEndStep(WorkerOperation operation, LinkResult result);
