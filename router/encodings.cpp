@@ -104,13 +104,12 @@ int DecodeEucJp(const char* line, char* out) {
 
     uint32_t codePoint = plane[row][cell];
     if (codePoint == 0) codePoint = kReplacement;
-    const size_t length = codePoint < 0x800 ? 2 : 3;  // the table holds nothing below 0x80
+    const size_t length = codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : 3;
     if (pos + length > kDecodedTextLimit) {
       result = kDecodeOverflow;
       break;
     }
-    EncodeUtf8(codePoint, out + pos);
-    pos += length;
+    pos += static_cast<size_t>(EncodeUtf8(codePoint, out + pos));
   }
   out[pos] = '\0';
   return result != 0 ? result : static_cast<int>(pos);
