@@ -1,0 +1,71 @@
+#include "platform/bitmap_button.h"
+
+#include <QPainter>
+
+#include "res/pictures.h"
+
+namespace korvo {
+
+CBitmapButton::CBitmapButton(QWidget* parent) : QAbstractButton(parent) {
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+CBitmapButton::CBitmapButton(const QString& text, QWidget* parent) : CBitmapButton(parent) {
+  // The text gives the Alt+letter shortcut and, without its "&", the accessible name.
+  setText(text);
+}
+
+bool CBitmapButton::LoadBitmaps(const char* normal, const char* pressed, const char* focused,
+                                const char* disabled) {
+  auto load = [](const char* name) { return name ? LoadButtonImage(name) : QPixmap(); };
+  return LoadBitmaps(load(normal), load(pressed), load(focused), load(disabled));
+}
+
+bool CBitmapButton::LoadBitmaps(const QPixmap& normal, const QPixmap& pressed,
+                                const QPixmap& focused, const QPixmap& disabled) {
+  normal_ = normal;
+  pressed_ = pressed;
+  focused_ = focused;
+  disabled_ = disabled;
+  updateGeometry();
+  update();
+  return !normal_.isNull();
+}
+
+void CBitmapButton::SizeToContent() {
+  if (!normal_.isNull()) resize(normal_.deviceIndependentSize().toSize());
+}
+
+CBitmapButton::ImageState CBitmapButton::CurrentState() const {
+  if (isDown() && !pressed_.isNull()) return ImageState::Pressed;
+  if (hasFocus() && !focused_.isNull()) return ImageState::Focused;
+  if (!isEnabled() && !disabled_.isNull()) return ImageState::Disabled;
+  return ImageState::Normal;
+}
+
+const QPixmap& CBitmapButton::CurrentImage() const {
+  switch (CurrentState()) {
+    case ImageState::Pressed:
+      return pressed_;
+    case ImageState::Focused:
+      return focused_;
+    case ImageState::Disabled:
+      return disabled_;
+    case ImageState::Normal:
+      break;
+  }
+  return normal_;
+}
+
+QSize CBitmapButton::sizeHint() const {
+  return normal_.isNull() ? QSize(0, 0) : normal_.deviceIndependentSize().toSize();
+}
+
+void CBitmapButton::paintEvent(QPaintEvent*) {
+  const QPixmap& image = CurrentImage();
+  if (image.isNull()) return;
+  QPainter painter(this);
+  painter.drawPixmap(0, 0, image);
+}
+
+}  // namespace korvo

@@ -1,0 +1,112 @@
+#include "platform/notify_icon.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+#include "res/pictures.h"
+
+namespace korvo {
+
+SystemTrayNotifyIcon::SystemTrayNotifyIcon() : tray_(std::make_unique<QSystemTrayIcon>()) {
+  QObject::connect(tray_.get(), &QSystemTrayIcon::activated,
+                   [this](QSystemTrayIcon::ActivationReason reason) {
+                     if (reason == QSystemTrayIcon::Trigger) Activated();
+                   });
+}
+
+SystemTrayNotifyIcon::~SystemTrayNotifyIcon() = default;
+
+bool SystemTrayNotifyIcon::IsAvailable() const {
+  return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+bool SystemTrayNotifyIcon::Add(int iconId, const QString& tip) {
+  tray_->setIcon(LoadIcon(iconId));
+  tray_->setToolTip(tip);
+  // Shown even without a tray host: Qt registers the icon once a host appears.
+  tray_->show();
+  return IsAvailable();
+}
+
+void SystemTrayNotifyIcon::Modify(int iconId, const QString& tip) {
+  const QIcon icon = LoadIcon(iconId);
+  if (!icon.isNull()) tray_->setIcon(icon);
+  if (tray_->toolTip() != tip) tray_->setToolTip(tip);
+}
+
+void SystemTrayNotifyIcon::Remove() {
+  tray_->hide();
+}
+
+void SystemTrayNotifyIcon::ShowMessage(const QString& title, const QString& text) {
+  tray_->showMessage(title, text, tray_->icon());
+}
+
+void SystemTrayNotifyIcon::SetContextMenu(QMenu* menu) {
+  if (tray_->contextMenu() == menu) return;
+  tray_->setContextMenu(menu);
+  if (menu != nullptr) {
+    QObject::connect(menu, &QMenu::aboutToShow, tray_.get(), [this] { MenuAboutToShow(); });
+  }
+}
+
+bool RecordingNotifyIcon::Add(int iconId, const QString& tip) {
+  calls_.push_back({Call::Add, iconId, tip});
+  visible_ = true;
+  iconId_ = iconId;
+  tip_ = tip;
+  return available_;
+}
+
+void RecordingNotifyIcon::Modify(int iconId, const QString& tip) {
+  calls_.push_back({Call::Modify, iconId, tip});
+  iconId_ = iconId;
+  tip_ = tip;
+}
+
+void RecordingNotifyIcon::Remove() {
+  calls_.push_back({Call::Remove, 0, {}});
+  visible_ = false;
+}
+
+void RecordingNotifyIcon::ShowMessage(const QString& title, const QString& text) {
+  messages_.emplace_back(title, text);
+}
+
+void RecordingNotifyIcon::SetContextMenu(QMenu* menu) {
+  menu_ = menu;
+  ++menuSetCount_;
+}
+
+QMenu* RecordingNotifyIcon::Menu() const {
+  return menu_.data();
+}
+
+QStringList RecordingNotifyIcon::MenuTexts() const {
+  QStringList texts;
+  if (menu_ == nullptr) return texts;
+  for (const QAction* action : menu_->actions()) {
+    texts << (action->isSeparator() ? QString() : action->text());
+  }
+  return texts;
+}
+
+QStringList RecordingNotifyIcon::OpenMenu() {
+  MenuAboutToShow();
+  return MenuTexts();
+}
+
+bool RecordingNotifyIcon::ChooseMenuItem(const QString& text) {
+  if (menu_ == nullptr) return false;
+  for (QAction* action : menu_->actions()) {
+    if (!action->isSeparator() && action->text() == text && action->isEnabled() &&
+        action->isVisible()) {
+      action->trigger();
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace korvo

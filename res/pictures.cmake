@@ -1,0 +1,27 @@
+# The pictures are drawn by our own program at build time and embedded with Qt's resource
+# compiler into korvo_res.
+set(KORVO_PICTURE_DIR ${CMAKE_CURRENT_BINARY_DIR}/pictures)
+set(KORVO_PICTURE_QRC ${KORVO_PICTURE_DIR}/pictures.qrc)
+set(KORVO_PICTURE_RCC ${CMAKE_CURRENT_BINARY_DIR}/qrc_pictures.cpp)
+
+file(GLOB KORVO_DRAW_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/draw/*.cpp)
+add_executable(korvo_draw_pictures ${KORVO_DRAW_SOURCES})
+target_include_directories(korvo_draw_pictures PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(korvo_draw_pictures PRIVATE Qt6::Gui)
+
+add_custom_command(
+  OUTPUT ${KORVO_PICTURE_QRC}
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+          $<TARGET_FILE:korvo_draw_pictures> ${KORVO_PICTURE_DIR}
+  DEPENDS korvo_draw_pictures
+  COMMENT "Drawing the program's pictures"
+  VERBATIM)
+add_custom_command(
+  OUTPUT ${KORVO_PICTURE_RCC}
+  COMMAND Qt6::rcc --name pictures --output ${KORVO_PICTURE_RCC} ${KORVO_PICTURE_QRC}
+  DEPENDS ${KORVO_PICTURE_QRC} Qt6::rcc
+  VERBATIM)
+set_source_files_properties(${KORVO_PICTURE_RCC} PROPERTIES GENERATED TRUE SKIP_AUTOMOC TRUE)
+
+korvo_library(korvo_res ${CMAKE_CURRENT_SOURCE_DIR}/pictures.cpp ${KORVO_PICTURE_RCC})
+target_link_libraries(korvo_res PUBLIC Qt6::Gui)
