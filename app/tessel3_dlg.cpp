@@ -1,0 +1,484 @@
+#include "app/tessel3_dlg.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMoveEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+
+#include "platform/fonts.h"
+#include "platform/menu_builder.h"
+#include "platform/message_box.h"
+#include "platform/notify_icon.h"
+#include "platform/url_opener.h"
+#include "res/pictures.h"
+#include "res/resource_ids.h"
+#include "res/strings.h"
+#include "settings/app_settings.h"
+
+namespace korvo {
+namespace {
+
+QString Text(int stringId) {
+  const std::string_view text = LoadString(stringId);
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The accessible name of a button: its text without the mnemonic marker.
+QString AccessibleText(const QString& text) {
+  QString name = text;
+  return name.remove(QLatin1Char('&'));
+}
+
+int TimerInterval(int timerId) {
+  switch (timerId) {
+    case kTimerSecond:
+      return 1000;
+    case kTimerRestart:
+      return 100;
+    default:
+      return 10;
+  }
+}
+
+}  // namespace
+
+ClientArea::ClientArea(CTessel3Dlg& dialog, QWidget* parent) : QWidget(parent), dialog_(dialog) {
+  setObjectName(QStringLiteral("clientArea"));
+  // The pictures cover the whole area; nothing needs erasing first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void ClientArea::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  dialog_.PaintClient(painter);
+}
+
+CTessel3Dlg::CTessel3Dlg(WindowServices services, QWidget* parent)
+    : DialogBase(parent),
+      services_(std::move(services)),
+      clientArea_(*this, this),
+      antennaCtrl(&clientArea_),
+      batteryCtrl(&clientArea_),
+      connectStatusCtrl(&clientArea_),
+      notifyCtrl(&clientArea_),
+      reloadButton(QStringLiteral("BTN_RELOAD(&G)"), &clientArea_),
+      switchButton(QStringLiteral("BTN_SWITCH(&S)"), &clientArea_),
+      detailButton(QStringLiteral("BTN_DETAIL(&D)"), &clientArea_),
+      standbyButton(QStringLiteral("休止状態(&T)"), &clientArea_),
+      rebootButton(QStringLiteral("再起動(&R)"), &clientArea_),
+      checkButton(QStringLiteral("接続確認(&C)"), &clientArea_) {
+  setWindowTitle(Text(127));
+  setObjectName(QStringLiteral("CTessel3Dlg"));
+  // A normal top-level window (it gets a taskbar button) with a title and a close box; its
+  // fixed size leaves nothing to maximise.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  setModal(false);
+  setFont(ProgramFont("MS UI Gothic", 12));
+  // The dialog and its statics sit on white.
+  QPalette white = palette();
+  white.setColor(QPalette::Window, Qt::white);
+  setPalette(white);
+  setAutoFillBackground(true);
+
+  menuBar_ = BuildMenuBar(IDR_MAIN_MENU, this);
+  if (menuBar_ != nullptr) {
+    menuBar_->setNativeMenuBar(false);
+    for (QAction* action : menuBar_->findChildren<QAction*>()) {
+      if (action->menu() != nullptr || action->isSeparator()) continue;
+      const int id = action->data().toInt();
+      connect(action, &QAction::triggered, this, [this, action, id](bool checked) {
+        // Qt flips a check mark before it reports the choice; the commands read the mark as
+        // it stood and set it themselves.
+        if (action->isCheckable()) action->setChecked(!checked);
+        OnCommand(id);
+      });
+    }
+  }
+
+  // Controls by number, in tab order.
+  struct Item {
+    int id;
+    QWidget* control;
+    const char* name;
+  };
+  const Item items[] = {
+      {IDC_ANTENNA, &antennaCtrl, "antennaCtrl"},
+      {IDC_BATTERY, &batteryCtrl, "batteryCtrl"},
+      {IDC_CONNECT_STATUS, &connectStatusCtrl, "connectStatusCtrl"},
+      {IDC_RELOAD, &reloadButton, "reloadButton"},
+      {IDC_SWITCH, &switchButton, "switchButton"},
+      {IDC_DETAIL, &detailButton, "detailButton"},
+      {IDC_NOTIFY, &notifyCtrl, "notifyCtrl"},
+      {IDC_STANDBY, &standbyButton, "standbyButton"},
+      {IDC_REBOOT, &rebootButton, "rebootButton"},
+      {IDC_CHECK, &checkButton, "checkButton"},
+  };
+  for (const Item& item : items) {
+    SetDlgItem(item.id, item.control);
+    item.control->setObjectName(QLatin1String(item.name));
+  }
+  for (QAbstractButton* button :
+       std::initializer_list<QAbstractButton*>{&reloadButton, &switchButton, &detailButton,
+                                               &standbyButton, &rebootButton, &checkButton}) {
+    button->setAccessibleName(AccessibleText(button->text()));
+  }
+  for (QPushButton* button : {&standbyButton, &rebootButton, &checkButton}) {
+    // Enter does nothing in this window, also on a focused button.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    button->resize(MapDialogRect(QRect(QPoint(0, 0), kPushButtonUnits)).size());
+  }
+  // The template's states: the switch and the three text buttons hidden and disabled.
+  for (QWidget* button : std::initializer_list<QWidget*>{&switchButton, &standbyButton,
+                                                         &rebootButton, &checkButton}) {
+    button->hide();
+    button->setEnabled(false);
+  }
+
+  connect(&reloadButton, &QAbstractButton::clicked, this,
+          [this] { controller_->OnButton(IDC_RELOAD); });
+  connect(&switchButton, &QAbstractButton::clicked, this,
+          [this] { controller_->OnButton(IDC_SWITCH); });
+  connect(&rebootButton, &QAbstractButton::clicked, this,
+          [this] { controller_->OnButton(IDC_REBOOT); });
+  connect(&standbyButton, &QAbstractButton::clicked, this,
+          [this] { controller_->OnButton(IDC_STANDBY); });
+  connect(&checkButton, &QAbstractButton::clicked, this,
+          [this] { controller_->OnButton(IDC_CHECK); });
+  connect(&detailButton, &QAbstractButton::clicked, this, [this] { ToggleDetailArea(); });
+
+  // Log-off or shutdown: keep position and settings; the session may still be cancelled, so
+  // the window runs on.
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    connect(app, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager&) { OnSessionEnding(); });
+  }
+
+  controller_ = std::make_unique<Controller>(*this, *services_.router, *services_.clock);
+}
+
+CTessel3Dlg::~CTessel3Dlg() {
+  destroying_.store(true);
+  if (initialised_) SaveSettingsAndRemoveIcon();
+  // Waits for runs still going; none of them reaches this window afterwards.
+  controller_.reset();
+  if (services_.notifyIcon != nullptr) services_.notifyIcon->SetContextMenu(nullptr);
+}
+
+void CTessel3Dlg::OnInitDialog() {
+  if (initialised_) return;
+  initialised_ = true;
+  setWindowIcon(ProgramIcon());
+
+  const QRect desktop = QGuiApplication::primaryScreen() != nullptr
+                            ? QGuiApplication::primaryScreen()->availableGeometry()
+                            : QRect(0, 0, 1024, 768);
+  controller_->settings = LoadSettings(services_.settingsFiles, desktop.width(), desktop.height());
+  const AppSettings& settings = controller_->settings;
+  move(settings.window_pos_x, settings.window_pos_y);
+  windowPos = QPoint(settings.window_pos_x, settings.window_pos_y);
+
+  detailFont = ProgramFont(LoadString(129), 12, true);
+  AddNotifyIcon();
+  ToggleDetailArea();  // starts collapsed
+  LoadPictures();
+  // The final size and places at once, so the first frame is already right; the layout tick
+  // then sets the menu check marks and the start-up entry.
+  PlaceControls();
+  controller_->Start();
+}
+
+int CTessel3Dlg::DoModal() {
+  bool ended = false;
+  QEventLoop loop;
+  const QMetaObject::Connection finished = connect(this, &QDialog::finished, &loop, [&] {
+    ended = true;
+    loop.quit();
+  });
+  OnInitDialog();
+  show();
+  if (!ended) loop.exec();
+  disconnect(finished);
+  return result();
+}
+
+void CTessel3Dlg::LoadPictures() {
+  panelBitmap = LoadBitmap(IDB_PANEL);
+  detailBitmap = LoadBitmap(IDB_DETAIL);
+  panelRect = panelBitmap.isNull() ? QRect(0, 0, 320, 180) : panelBitmap.rect();
+  detailRect = detailBitmap.isNull() ? QRect(0, 0, 320, 95) : detailBitmap.rect();
+  reloadButton.LoadBitmaps("BTN_RELOAD_U", "BTN_RELOAD_D", "BTN_RELOAD_F", "BTN_RELOAD_X");
+  switchButton.LoadBitmaps("BTN_SWITCH_U", "BTN_SWITCH_D", "BTN_SWITCH_F", "BTN_SWITCH_X");
+  if (detailOpen) {
+    detailButton.LoadBitmaps("BTN_DETAIL_U2", "BTN_DETAIL_D", "BTN_DETAIL_F2", "BTN_DETAIL_X");
+  } else {
+    detailButton.LoadBitmaps("BTN_DETAIL_U", "BTN_DETAIL_D", "BTN_DETAIL_F", "BTN_DETAIL_X");
+  }
+  for (CBitmapButton* button : {&reloadButton, &switchButton, &detailButton}) {
+    button->SizeToContent();
+  }
+}
+
+QSize CTessel3Dlg::ClientSize() const {
+  const int height = panelRect.height() + (detailOpen ? detailRect.height() : 0) +
+                     notifyCtrl.backgroundRect.height();
+  return {panelRect.width(), height};
+}
+
+void CTessel3Dlg::ResizeToClient() {
+  const int menuHeight = menuBar_ != nullptr ? menuBar_->sizeHint().height() : 0;
+  const QSize client = ClientSize();
+  if (menuBar_ != nullptr) menuBar_->setGeometry(0, 0, client.width(), menuHeight);
+  clientArea_.setGeometry(0, menuHeight, client.width(), client.height());
+  setFixedSize(client.width(), menuHeight + client.height());
+}
+
+void CTessel3Dlg::PlaceControls() {
+  ResizeToClient();
+  antennaCtrl.move(kAntennaPos);
+  batteryCtrl.move(kBatteryPos);
+  reloadButton.move(kReloadPos);
+  switchButton.move(kSwitchPos);
+  detailButton.move(kDetailPos);
+  standbyButton.move(kStandbyPos);
+  rebootButton.move(kRebootPos);
+  checkButton.move(kCheckPos);
+  connectStatusCtrl.move(kConnectStatusPos);
+  const int barTop = panelRect.height() + (detailOpen ? detailRect.height() : 0);
+  notifyCtrl.setGeometry(notifyCtrl.backgroundRect.left(), barTop,
+                         notifyCtrl.backgroundRect.width(), notifyCtrl.backgroundRect.height());
+}
+
+bool CTessel3Dlg::ArrangeLayout() {
+  PlaceControls();
+  const bool usable = !size().isEmpty() && clientArea_.height() > 0;
+
+  if (controller_->settings.app_startup == 1) {
+    SetMenuCheck(ID_TOGGLE_STARTUP, true);
+    if (services_.updateStartupShortcut) services_.updateStartupShortcut(true);
+  } else {
+    SetMenuCheck(ID_TOGGLE_STARTUP, false);
+    if (services_.updateStartupShortcut) services_.updateStartupShortcut(false);
+  }
+  SetMenuCheck(ID_TOGGLE_KEEP_TASK, controller_->settings.app_keep_task == 1);
+  return usable;
+}
+
+void CTessel3Dlg::ToggleDetailArea() {
+  if (detailOpen) {
+    detailOpen = false;
+    for (QWidget* button :
+         std::initializer_list<QWidget*>{&standbyButton, &rebootButton, &checkButton}) {
+      button->hide();
+    }
+    notifyCtrl.move(panelRect.left(), panelRect.height());
+    detailButton.LoadBitmaps("BTN_DETAIL_U", "BTN_DETAIL_D", "BTN_DETAIL_F", "BTN_DETAIL_X");
+  } else {
+    detailOpen = true;
+    for (QWidget* button :
+         std::initializer_list<QWidget*>{&standbyButton, &rebootButton, &checkButton}) {
+      button->show();
+      if (controller_->longFailure) button->setEnabled(false);
+    }
+    notifyCtrl.move(panelRect.left(), panelRect.height() + detailRect.height());
+    detailButton.LoadBitmaps("BTN_DETAIL_U2", "BTN_DETAIL_D", "BTN_DETAIL_F2", "BTN_DETAIL_X");
+  }
+  // Before the pictures are loaded the window keeps its size; the layout sets it.
+  if (!panelRect.isEmpty()) ResizeToClient();
+  clientArea_.update();
+}
+
+void CTessel3Dlg::PaintClient(QPainter& painter) {
+  if (panelBitmap.isNull()) {
+    painter.fillRect(panelRect, Qt::white);
+  } else {
+    painter.drawPixmap(0, 0, panelBitmap);
+  }
+  if (!detailOpen) return;
+  const QPoint origin(panelRect.left(), panelRect.height());
+  if (detailBitmap.isNull()) {
+    painter.fillRect(detailRect.translated(origin), QColor(0xF7, 0xF9, 0xFA));
+  } else {
+    painter.drawPixmap(origin, detailBitmap);
+  }
+  painter.setFont(detailFont);
+  painter.setPen(Qt::black);
+  const int ascent = QFontMetrics(detailFont).ascent();
+  const auto& lines = controller_->presentation.detailLines;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].empty()) continue;
+    painter.drawText(origin + QPoint(kDetailLineX, kDetailLineTops[i] + ascent),
+                     QString::fromStdString(lines[i]));
+  }
+}
+
+void CTessel3Dlg::SyncControls() {
+  const Presentation& p = controller_->presentation;
+  RadioAntenna& antenna = antennaCtrl.model();
+  antenna.level = p.antenna.level;
+  antenna.connected = p.antenna.connected;
+  antenna.unavailable = p.antenna.unavailable;
+  Battery& battery = batteryCtrl.model();
+  battery.level = p.battery.level;
+  battery.percent = p.battery.percent;
+  battery.charging = p.battery.charging;
+  battery.unavailable = p.battery.unavailable;
+  connectStatusCtrl.state = p.state;
+  notifyCtrl.text = QString::fromStdString(p.text);
+}
+
+void CTessel3Dlg::RedrawControls() {
+  SyncControls();
+  for (int id : {IDC_ANTENNA, IDC_BATTERY, IDC_NOTIFY, IDC_CONNECT_STATUS, IDC_RELOAD, IDC_DETAIL,
+                 IDC_SWITCH, IDC_STANDBY, IDC_REBOOT, IDC_CHECK}) {
+    QWidget* control = Control(id);
+    if (control == nullptr) continue;
+    if (id == IDC_ANTENNA) {
+      antennaCtrl.Refresh();
+    } else if (id == IDC_BATTERY) {
+      batteryCtrl.Refresh();
+    } else if (id == IDC_NOTIFY) {
+      notifyCtrl.Refresh();
+    } else if (id == IDC_CONNECT_STATUS) {
+      connectStatusCtrl.Refresh();
+    } else {
+      control->repaint();
+    }
+  }
+}
+
+void CTessel3Dlg::InvalidateDetail() {
+  if (detailOpen) clientArea_.update(detailRect.translated(panelRect.left(), panelRect.height()));
+}
+
+void CTessel3Dlg::ShowControl(int id, bool show) {
+  if (QWidget* control = Control(id)) control->setVisible(show);
+}
+
+void CTessel3Dlg::EnableControl(int id, bool enable) {
+  if (QWidget* control = Control(id)) control->setEnabled(enable);
+}
+
+void CTessel3Dlg::FocusControl(int id) {
+  if (QWidget* control = Control(id)) control->setFocus(Qt::OtherFocusReason);
+}
+
+MsgAnswer CTessel3Dlg::ShowMessage(int stringId, MsgButtons buttons, MsgIcon icon) {
+  return services_.messages->Show(this, stringId, buttons, icon);
+}
+
+void CTessel3Dlg::OpenUrl(const std::string& url) {
+  services_.urls->Open(QString::fromStdString(url));
+}
+
+void CTessel3Dlg::PostCommand(int commandId) {
+  PostToUi([this, commandId] { OnCommand(commandId); });
+}
+
+void CTessel3Dlg::EndDialog() {
+  QDialog::reject();
+}
+
+void CTessel3Dlg::SetTimerRunning(int timerId, bool running) {
+  if (running) {
+    if (!IsTimerRunning(timerId)) SetTimer(timerId, TimerInterval(timerId));
+  } else {
+    KillTimer(timerId);
+  }
+}
+
+void CTessel3Dlg::PostToUi(std::function<void()> task) {
+  // Queued on the window: a task still waiting when the window goes away is dropped with it.
+  QMetaObject::invokeMethod(
+      this,
+      [this, task = std::move(task)] {
+        if (!destroying_.load()) task();
+      },
+      Qt::QueuedConnection);
+}
+
+void CTessel3Dlg::OnTimer(int id) {
+  if (!destroying_.load()) controller_->OnTimer(id);
+}
+
+void CTessel3Dlg::accept() {}
+
+void CTessel3Dlg::reject() {
+  OnCancel();
+}
+
+void CTessel3Dlg::OnCancel() {
+  // Without a notification area a hidden window could not be reached again.
+  if (controller_->settings.app_keep_task != 0 && !notifyAreaMissing_) {
+    hide();
+  } else {
+    EndDialog();
+  }
+}
+
+void CTessel3Dlg::closeEvent(QCloseEvent* event) {
+  // Hiding or ending is OnCancel's decision; Qt's own close would count as the last window
+  // closing.
+  event->ignore();
+  OnCancel();
+}
+
+void CTessel3Dlg::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      event->accept();
+      return;
+    default:
+      DialogBase::keyPressEvent(event);
+  }
+}
+
+void CTessel3Dlg::moveEvent(QMoveEvent* event) {
+  DialogBase::moveEvent(event);
+  if (!isMinimized()) windowPos = pos();
+}
+
+void CTessel3Dlg::changeEvent(QEvent* event) {
+  DialogBase::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange) UpdateNotifyMenu();
+}
+
+void CTessel3Dlg::showEvent(QShowEvent* event) {
+  DialogBase::showEvent(event);
+  UpdateNotifyMenu();
+}
+
+void CTessel3Dlg::hideEvent(QHideEvent* event) {
+  DialogBase::hideEvent(event);
+  UpdateNotifyMenu();
+}
+
+void CTessel3Dlg::SaveSettingsAndRemoveIcon() {
+  AppSettings& settings = controller_->settings;
+  settings.window_pos_x = windowPos.x();
+  settings.window_pos_y = windowPos.y();
+  SaveSettings(services_.settingsFiles, settings);
+  if (services_.notifyIcon != nullptr) services_.notifyIcon->Remove();
+}
+
+void CTessel3Dlg::OnSessionEnding() {
+  if (!initialised_) return;
+  // The icon stays: the log-off may still be cancelled, and a window kept in the
+  // notification area would otherwise be out of reach.
+  AppSettings& settings = controller_->settings;
+  settings.window_pos_x = windowPos.x();
+  settings.window_pos_y = windowPos.y();
+  SaveSettings(services_.settingsFiles, settings);
+}
+
+}  // namespace korvo

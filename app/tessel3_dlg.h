@@ -1,0 +1,178 @@
+// The program's main window: a picture panel with the antenna and battery indicators, the
+// connection strip and three picture buttons; a detail area with four lines and three
+// buttons that can be shown or hidden; and a notice bar at the bottom. Below the menu bar
+// the window is exactly 320x200 collapsed and 320x295 expanded.
+//
+// It is the controller's view: worker steps arrive through PostToUi on the UI thread, timers
+// are dispatched to the controller, and the controller's presentation is what gets painted.
+#pragma once
+
+#include <QFont>
+#include <QPixmap>
+#include <QPoint>
+#include <QPushButton>
+#include <QRect>
+#include <QWidget>
+#include <array>
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "app/window_services.h"
+#include "controller/controller.h"
+#include "controller/view.h"
+#include "controls/antenna_static.h"
+#include "controls/battery_static.h"
+#include "controls/connect_status_static.h"
+#include "controls/notify_static.h"
+#include "platform/bitmap_button.h"
+#include "platform/dialog_base.h"
+
+class QMenu;
+class QMenuBar;
+
+namespace korvo {
+
+class CTessel3Dlg;
+
+// The area below the menu bar: it paints the panel and, while shown, the detail area, and
+// holds every control at its place.
+class ClientArea : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ClientArea(CTessel3Dlg& dialog, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  CTessel3Dlg& dialog_;
+};
+
+class CTessel3Dlg : public DialogBase, public View {
+  Q_OBJECT
+
+ public:
+  // Places of the controls in the client area.
+  static constexpr QPoint kAntennaPos{42, 40};
+  static constexpr QPoint kBatteryPos{173, 65};
+  static constexpr QPoint kConnectStatusPos{60, 150};
+  static constexpr QPoint kReloadPos{5, 143};
+  static constexpr QPoint kSwitchPos{130, 143};
+  static constexpr QPoint kDetailPos{275, 143};
+  static constexpr QPoint kStandbyPos{20, 250};
+  static constexpr QPoint kRebootPos{120, 250};
+  static constexpr QPoint kCheckPos{220, 250};
+  // The push buttons' size in dialog units.
+  static constexpr QSize kPushButtonUnits{43, 13};
+  // Tops of the four detail lines, at x 10 in the detail area.
+  static constexpr std::array<int, 4> kDetailLineTops{10, 25, 40, 55};
+  static constexpr int kDetailLineX = 10;
+
+  explicit CTessel3Dlg(WindowServices services, QWidget* parent = nullptr);
+  ~CTessel3Dlg() override;
+
+  // Loads the settings, places the window, adds the notification icon, loads the pictures
+  // and starts the controller (its timers and the first status poll). Once.
+  void OnInitDialog();
+  // OnInitDialog, then shows the window and runs until the dialog ends; its result.
+  int DoModal();
+
+  // The menu commands and the notification icon's commands.
+  void OnCommand(int commandId);
+  void ToggleDetailArea();
+  // Position and settings into the settings file, the notification icon removed.
+  void SaveSettingsAndRemoveIcon();
+  // The desktop session is ending: position and settings are saved.
+  void OnSessionEnding();
+  // The options flow: the dialog, in set-up mode the router's new password, the save, a poll.
+  bool RunOptionsDialog() override;
+  // True when the first submenu's item has its check mark.
+  bool IsMenuChecked(int commandId) const;
+
+  // View
+  void ShowControl(int id, bool show) override;
+  void EnableControl(int id, bool enable) override;
+  void FocusControl(int id) override;
+  MsgAnswer ShowMessage(int stringId, MsgButtons buttons, MsgIcon icon) override;
+  void InvalidateDetail() override;
+  void RedrawControls() override;
+  void UpdateNotifyIcon(const std::string& tip, int iconId) override;
+  void OpenUrl(const std::string& url) override;
+  void PostCommand(int commandId) override;
+  void EndDialog() override;
+  bool ArrangeLayout() override;
+  void SetTimerRunning(int timerId, bool running) override;
+  void PostToUi(std::function<void()> task) override;
+
+  Controller& controller() { return *controller_; }
+  ClientArea& clientArea() { return clientArea_; }
+  QMenuBar* menuBar() const { return menuBar_; }
+  QMenu* notifyMenu() const { return notifyMenu_.get(); }
+  // The client area's size for the current state of the detail area.
+  QSize ClientSize() const;
+
+  // Window members.
+  QPixmap panelBitmap;
+  QRect panelRect;
+  QPixmap detailBitmap;
+  QRect detailRect;
+  QFont detailFont;
+  bool detailOpen = true;
+  bool aboutClosed = true;
+  QPoint windowPos;
+
+ protected:
+  void OnTimer(int id) override;
+  void accept() override;  // Enter: nothing
+  void reject() override;  // Escape is swallowed before; the close box and Alt+F4 come here
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  friend class ClientArea;
+
+  void OnCancel();
+  void AddNotifyIcon();
+  void UpdateNotifyMenu();
+  void ShowAboutDialog();
+  void ToggleStartup();
+  void ToggleKeepTask();
+  bool SetMenuCheck(int commandId, bool checked);
+  void OpenOnlineHelp();
+  void RestoreOrMinimize();
+  void PlaceControls();
+  void ResizeToClient();
+  void LoadPictures();
+  void PaintClient(QPainter& painter);
+  // Copies what the controller decided into the indicator controls.
+  void SyncControls();
+  QWidget* Control(int id) const { return GetDlgItem(id); }
+
+  WindowServices services_;
+  QMenuBar* menuBar_ = nullptr;
+  std::unique_ptr<QMenu> notifyMenu_;
+  ClientArea clientArea_;
+  CAntennaStatic antennaCtrl;
+  CBatteryStatic batteryCtrl;
+  CConnectStatusStatic connectStatusCtrl;
+  CNotifyStatic notifyCtrl;
+  CBitmapButton reloadButton;
+  CBitmapButton switchButton;
+  CBitmapButton detailButton;
+  QPushButton standbyButton;
+  QPushButton rebootButton;
+  QPushButton checkButton;
+  bool initialised_ = false;
+  bool notifyAreaMissing_ = false;  // message 134 was shown: the window is never hidden
+  std::atomic<bool> destroying_{false};
+  // Last: destroyed first, so no worker step reaches a half-destroyed window.
+  std::unique_ptr<Controller> controller_;
+};
+
+}  // namespace korvo

@@ -1,0 +1,189 @@
+// The main window's commands: menus, the options flow, the two check-mark options, the About
+// dialog and the online help. The router buttons are the controller's (Controller::OnButton).
+#include <QAction>
+#include <QApplication>
+#include <QEventLoop>
+#include <QMenuBar>
+#include <QTimer>
+#include <thread>
+
+#include "app/tessel3_dlg.h"
+#include "platform/menu_builder.h"
+#include "platform/modal_runner.h"
+#include "platform/url_opener.h"
+#include "res/resource_ids.h"
+#include "res/strings.h"
+#include "router/router_operations.h"
+
+namespace korvo {
+namespace {
+
+// Runs `call` on a thread of its own while this thread keeps painting and running its timers;
+// user input waits until it is done.
+LinkResult RunAway(const std::function<LinkResult()>& call) {
+  LinkResult result = kLinkNoConnection;
+  QEventLoop loop;
+  std::thread worker([&] {
+    result = call();
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  worker.join();
+  return result;
+}
+
+}  // namespace
+
+void CTessel3Dlg::OnCommand(int commandId) {
+  switch (commandId) {
+    case ID_HELP_ABOUT:
+    case ID_SYS_ABOUT:
+      ShowAboutDialog();
+      break;
+    case ID_OPTIONS:
+      RunOptionsDialog();
+      break;
+    case ID_EXIT:
+    case ID_TRAY_EXIT:
+      EndDialog();  // even when the program is set to stay in the notification area
+      break;
+    case ID_TRAY_RESTORE:
+      RestoreOrMinimize();
+      break;
+    case ID_TOGGLE_STARTUP:
+      ToggleStartup();
+      break;
+    case ID_TOGGLE_KEEP_TASK:
+      ToggleKeepTask();
+      break;
+    case ID_HELP_ONLINE:
+      OpenOnlineHelp();
+      break;
+    default:
+      break;
+  }
+}
+
+void CTessel3Dlg::ShowAboutDialog() {
+  if (services_.dialogs == nullptr) return;
+  std::unique_ptr<QDialog> about = services_.dialogs->CreateAboutDialog(this);
+  if (!about) return;
+  aboutClosed = false;
+  UpdateNotifyMenu();
+  services_.modal->RunModal(*about);
+  aboutClosed = true;
+  UpdateNotifyMenu();
+}
+
+void CTessel3Dlg::RestoreOrMinimize() {
+  if (isVisible() && !isMinimized()) {
+    // Posted, as the system's minimise command would be.
+    QTimer::singleShot(0, this, [this] {
+      if (!destroying_.load()) showMinimized();
+    });
+    return;
+  }
+  showNormal();
+  raise();
+  activateWindow();
+}
+
+bool CTessel3Dlg::IsMenuChecked(int commandId) const {
+  const QAction* action = menuBar_ != nullptr ? FindCommand(menuBar_, commandId) : nullptr;
+  return action != nullptr && action->isCheckable() && action->isChecked() && action->isEnabled();
+}
+
+bool CTessel3Dlg::SetMenuCheck(int commandId, bool checked) {
+  QAction* action = menuBar_ != nullptr ? FindCommand(menuBar_, commandId) : nullptr;
+  if (action == nullptr) return false;
+  action->setCheckable(true);
+  action->setChecked(checked);
+  return true;
+}
+
+void CTessel3Dlg::ToggleStartup() {
+  AppSettings& settings = controller_->settings;
+  const QAction* action = menuBar_ != nullptr ? FindCommand(menuBar_, ID_TOGGLE_STARTUP) : nullptr;
+  if (action == nullptr) {
+    // The mark cannot be read: the setting stays, and no entry is left behind.
+    if (services_.updateStartupShortcut) services_.updateStartupShortcut(false);
+    return;
+  }
+  if (IsMenuChecked(ID_TOGGLE_STARTUP)) {
+    SetMenuCheck(ID_TOGGLE_STARTUP, false);
+    settings.app_startup = 0;
+  } else {
+    SetMenuCheck(ID_TOGGLE_STARTUP, true);
+    settings.app_startup = 1;
+  }
+  if (services_.updateStartupShortcut) services_.updateStartupShortcut(settings.app_startup == 1);
+}
+
+void CTessel3Dlg::ToggleKeepTask() {
+  AppSettings& settings = controller_->settings;
+  if (menuBar_ == nullptr || FindCommand(menuBar_, ID_TOGGLE_KEEP_TASK) == nullptr) return;
+  if (IsMenuChecked(ID_TOGGLE_KEEP_TASK)) {
+    SetMenuCheck(ID_TOGGLE_KEEP_TASK, false);
+    settings.app_keep_task = 0;
+    return;
+  }
+  if (ShowMessage(161, MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes) return;
+  SetMenuCheck(ID_TOGGLE_KEEP_TASK, true);
+  settings.app_keep_task = 1;
+}
+
+void CTessel3Dlg::OpenOnlineHelp() {
+  const std::string& host = controller_->settings.maker_host;
+  if (host.empty()) {
+    OpenUrl(std::string(LoadString(153)));
+  } else {
+    OpenUrl("http://" + host + "/function/wimax/index.html");
+  }
+}
+
+bool CTessel3Dlg::RunOptionsDialog() {
+  Controller& c = *controller_;
+  if (c.optionsOpen || services_.dialogs == nullptr) return false;
+  c.optionsOpen = true;
+  bool accepted = true;
+  bool lastPass = false;
+  while (!lastPass) {
+    AppSettings record = c.settings;
+    std::unique_ptr<QDialog> dialog =
+        services_.dialogs->CreateOptionsDialog(this, record, c.setupMode, c.retryMode);
+    if (!dialog || services_.modal->RunModal(*dialog) != QDialog::Accepted) {
+      accepted = false;
+      break;
+    }
+    dialog.reset();
+    bool poll = true;
+    if (!c.setupMode) {
+      c.settings = record;
+      lastPass = true;
+    } else {
+      const std::string oldPassword = c.settings.connect_rt_pw;
+      const std::string newPassword = record.connect_rt_pw;
+      const LinkResult result =
+          RunAway([this, newPassword] { return services_.router->SetAdminPassword(newPassword); });
+      if (result != kLinkOk) {
+        ShowMessage(157, MsgButtons::Ok, MsgIcon::Error);
+        record.connect_rt_pw = oldPassword;
+      } else {
+        lastPass = true;
+      }
+      c.settings = record;
+      if (!SaveSettings(services_.settingsFiles, c.settings)) {
+        ShowMessage(148, MsgButtons::Ok, MsgIcon::Error);
+        poll = false;
+      }
+    }
+    if (poll && c.appState.current == AppState::Idle) c.StartWorker(WorkerOperation::StatusPoll);
+    if (destroying_.load()) break;
+  }
+  c.optionsOpen = false;
+  c.setupMode = false;
+  c.retryMode = false;
+  return accepted;
+}
+
+}  // namespace korvo

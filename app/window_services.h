@@ -1,0 +1,48 @@
+// What the main window needs from outside: the router, time, message boxes, modal runs, the
+// browser, the notification area, the secondary dialogs and the settings files. The
+// program passes the real ones; tests pass recorders and scripted answers.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+#include "settings/app_settings.h"
+
+class QWidget;
+
+namespace korvo {
+
+class Clock;
+class MessageBoxes;
+class ModalRunner;
+class NotifyIcon;
+class RouterOperations;
+class UrlOpener;
+
+// Makes the secondary dialogs of the main window.
+class WindowDialogs {
+ public:
+  virtual ~WindowDialogs() = default;
+  // The options dialog editing `record`: when it is accepted, `record` holds what the user
+  // entered. `setupMode`: the router's first administrator password is taken; `retryMode`:
+  // the stored password was refused during a command.
+  virtual std::unique_ptr<QDialog> CreateOptionsDialog(QWidget* parent, AppSettings& record,
+                                                       bool setupMode, bool retryMode) = 0;
+  virtual std::unique_ptr<QDialog> CreateAboutDialog(QWidget* parent) = 0;
+};
+
+struct WindowServices {
+  RouterOperations* router = nullptr;
+  Clock* clock = nullptr;
+  MessageBoxes* messages = nullptr;
+  ModalRunner* modal = nullptr;
+  UrlOpener* urls = nullptr;
+  NotifyIcon* notifyIcon = nullptr;
+  WindowDialogs* dialogs = nullptr;
+  SettingsFiles settingsFiles;
+  // Creates (true) or removes (false) the start-with-the-session entry.
+  std::function<void(bool create)> updateStartupShortcut;
+};
+
+}  // namespace korvo
