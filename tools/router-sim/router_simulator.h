@@ -12,16 +12,16 @@ namespace korvo::sim {
 
 enum class Fault {
   None,
-  Refuse,          // no listener: connections are refused
-  CloseAtOnce,     // accept, then close before answering
-  ResetMidPage,    // send part of the page, then reset the connection
-  NoStatusLine,    // answer without an HTTP status line
-  Status500,       // answer "HTTP/1.0 500 Internal Server Error"
-  Drip,            // send the answer one byte at a time (drip_interval_ms apart)
-  Silent,          // accept and never send anything
-  Endless,         // a status page that never ends (no end marker, never closes)
-  Undecodable,     // a status page with a byte sequence that is not EUC-JP
-  LongLines,       // a status page with 5000-byte lines
+  Refuse,             // no listener: connections are refused
+  CloseAtOnce,        // accept, then close before answering
+  ResetMidPage,       // send part of the page, then reset the connection
+  NoStatusLine,       // answer without an HTTP status line
+  Status500,          // answer "HTTP/1.0 500 Internal Server Error"
+  Drip,               // send the answer one byte at a time (drip_interval_ms apart)
+  Silent,             // accept and never send anything
+  Endless,            // a status page that never ends (no end marker, never closes)
+  Undecodable,        // a status page with a byte sequence that is not EUC-JP
+  LongLines,          // a status page with 5000-byte lines
   NoPermitOnInfoBtn,  // "/index.cgi/info_btn" lacks the PERMIT_MODEL input
 };
 
@@ -30,27 +30,27 @@ enum class Permit { Enable, Other, Absent };
 // The router's state as the pages show it. Changed by requests (reboot, standby, priority
 // switch, password setup) and, in demo mode, by time.
 struct RouterState {
-  std::string adminPassword;          // empty: no administrator password set (setup page)
+  std::string adminPassword;  // empty: no administrator password set (setup page)
   std::string remoteUser = "quiet-fawn";
   std::string remotePassword = "quiet-fawn";
-  int batteryPercent = 80;            // 0..100
+  int batteryPercent = 80;  // 0..100
   bool charging = false;
-  int radioLevel = 4;                 // 0..6 as the page shows it
-  int connectionType = 2;             // 0 none, 1 public wireless LAN, 2 WiMAX
+  int radioLevel = 4;      // 0..6 as the page shows it
+  int connectionType = 2;  // 0 none, 1 public wireless LAN, 2 WiMAX
   bool firmwareUpdate = false;
   Permit permit = Permit::Enable;
   std::string firmwareVersion = "2.3.1";
   std::string wanAddress = "10.64.12.7/255.255.255.0";
   std::string domainName = "wimax.example.ne.jp";
   bool wifiWanLink = true;
-  bool standby = false;               // after a standby command: no longer answers
+  bool standby = false;  // after a standby command: no longer answers
 };
 
 struct SimulatorOptions {
-  uint16_t port = 0;             // 0: the kernel picks
-  bool demo = false;             // battery drains and charges, radio level wanders
-  int rebootSeconds = 5;         // a reboot refuses connections this long
-  int dripIntervalMs = 1000;     // Fault::Drip
+  uint16_t port = 0;          // 0: the kernel picks
+  bool demo = false;          // battery drains and charges, radio level wanders
+  int rebootSeconds = 5;      // a reboot refuses connections this long
+  int dripIntervalMs = 1000;  // Fault::Drip
 };
 
 class RouterSimulator {
