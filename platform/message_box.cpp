@@ -32,36 +32,8 @@ QMessageBox::Icon ToQtIcon(MsgButtons buttons, MsgIcon icon) {
 }
 
 MsgAnswer ShowOnThisThread(QWidget* parent, int stringId, MsgButtons buttons, MsgIcon icon) {
-  const std::string_view text = LoadString(stringId);
-  QMessageBox box(ToQtIcon(buttons, icon), MessageCaption(),
-                  QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
-                  QMessageBox::NoButton, parent);
-  switch (buttons) {
-    case MsgButtons::Ok:
-      box.setStandardButtons(QMessageBox::Ok);
-      box.setEscapeButton(QMessageBox::Ok);
-      break;
-    case MsgButtons::OkCancel:
-      box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-      box.setDefaultButton(QMessageBox::Ok);
-      box.setEscapeButton(QMessageBox::Cancel);
-      break;
-    case MsgButtons::YesNo:
-      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-      box.setDefaultButton(QMessageBox::Yes);
-      box.setEscapeButton(QMessageBox::No);
-      break;
-  }
-  switch (box.exec()) {
-    case QMessageBox::Ok:
-      return MsgAnswer::Ok;
-    case QMessageBox::Yes:
-      return MsgAnswer::Yes;
-    case QMessageBox::No:
-      return MsgAnswer::No;
-    default:
-      return buttons == MsgButtons::Ok ? MsgAnswer::Ok : MsgAnswer::Cancel;
-  }
+  std::unique_ptr<QMessageBox> box = QtMessageBoxes::Build(parent, stringId, buttons, icon);
+  return QtMessageBoxes::AnswerFor(box->exec(), buttons);
 }
 
 }  // namespace
@@ -80,6 +52,52 @@ bool InstallJapaneseTranslation(QCoreApplication& app) {
     return false;
   }
   return QCoreApplication::installTranslator(translator);
+}
+
+std::unique_ptr<QMessageBox> QtMessageBoxes::Build(QWidget* parent, int stringId,
+                                                   MsgButtons buttons, MsgIcon icon) {
+  const std::string_view text = LoadString(stringId);
+  auto box = std::make_unique<QMessageBox>(
+      ToQtIcon(buttons, icon), MessageCaption(),
+      QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::NoButton,
+      parent);
+  // The string table holds plain text with line breaks, never markup.
+  box->setTextFormat(Qt::PlainText);
+  switch (buttons) {
+    case MsgButtons::Ok:
+      box->setStandardButtons(QMessageBox::Ok);
+      box->setDefaultButton(QMessageBox::Ok);
+      box->setEscapeButton(QMessageBox::Ok);
+      break;
+    case MsgButtons::OkCancel:
+      box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+      box->setDefaultButton(QMessageBox::Ok);
+      box->setEscapeButton(QMessageBox::Cancel);
+      break;
+    case MsgButtons::YesNo:
+      box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      box->setDefaultButton(QMessageBox::Yes);
+      box->setEscapeButton(QMessageBox::No);
+      break;
+  }
+  return box;
+}
+
+MsgAnswer QtMessageBoxes::AnswerFor(int clickedButton, MsgButtons buttons) {
+  switch (clickedButton) {
+    case QMessageBox::Ok:
+      return MsgAnswer::Ok;
+    case QMessageBox::Yes:
+      return MsgAnswer::Yes;
+    case QMessageBox::No:
+      return MsgAnswer::No;
+    case QMessageBox::Cancel:
+      return MsgAnswer::Cancel;
+    default:
+      // Closed some other way: the refusing answer, or Ok when there is nothing else.
+      if (buttons == MsgButtons::Ok) return MsgAnswer::Ok;
+      return buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Cancel;
+  }
 }
 
 MsgAnswer QtMessageBoxes::Show(QWidget* parent, int stringId, MsgButtons buttons, MsgIcon icon) {

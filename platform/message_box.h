@@ -3,12 +3,14 @@
 
 #include <QString>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "res/message_kinds.h"
 
 class QCoreApplication;
+class QMessageBox;
 class QWidget;
 
 namespace korvo {
@@ -31,6 +33,12 @@ class QtMessageBoxes : public MessageBoxes {
  public:
   // Runs on the UI thread; a call from another thread waits for the box shown there.
   MsgAnswer Show(QWidget* parent, int stringId, MsgButtons buttons, MsgIcon icon) override;
+
+  // The box Show runs, not yet shown: text, caption, icon, buttons, default and escape button.
+  static std::unique_ptr<QMessageBox> Build(QWidget* parent, int stringId, MsgButtons buttons,
+                                            MsgIcon icon);
+  // The answer for the button the box ended with.
+  static MsgAnswer AnswerFor(int clickedButton, MsgButtons buttons);
 };
 
 // Answers from a queue and records every box. With the queue empty it answers the refusing

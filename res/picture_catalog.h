@@ -10,7 +10,7 @@ inline constexpr std::string_view kPicturePrefix = ":/korvo/";
 
 // The hand cursor's hot spot: the tip of the pointing finger.
 inline constexpr int kHandHotX = 11;
-inline constexpr int kHandHotY = 1;
+inline constexpr int kHandHotY = 0;
 
 // Battery gauge bitmaps by step 0..10.
 inline constexpr int kBatteryDischarge[11] = {186, 189, 191, 193, 195, 197,

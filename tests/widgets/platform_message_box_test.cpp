@@ -1,0 +1,136 @@
+// Message boxes: the scripted answers tests rely on, and the Qt box as the user would see it.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <thread>
+
+#include "platform/message_box.h"
+
+namespace korvo {
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "KorvoWiMaxTool";
+  static char* argv[] = {name, nullptr};
+  static auto* app = new QApplication(argc, argv);  // left for the process end
+  return *app;
+}
+
+class MessageBoxTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { App(); }
+};
+
+TEST_F(MessageBoxTest, ScriptedAnswersInOrderAndRecordsEveryBox) {
+  ScriptedMessageBoxes boxes;
+  boxes.QueueAnswer(MsgAnswer::Ok);
+  boxes.QueueAnswer(MsgAnswer::Yes);
+  EXPECT_EQ(boxes.Show(nullptr, 110, MsgButtons::OkCancel, MsgIcon::Question), MsgAnswer::Ok);
+  EXPECT_EQ(boxes.Show(nullptr, 161, MsgButtons::YesNo, MsgIcon::None), MsgAnswer::Yes);
+  EXPECT_EQ(boxes.PendingAnswers(), 0u);
+  EXPECT_EQ(boxes.ShownIds(), (std::vector<int>{110, 161}));
+  const auto shown = boxes.ShownBoxes();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].buttons, MsgButtons::OkCancel);
+  EXPECT_EQ(shown[0].icon, MsgIcon::Question);
+  EXPECT_EQ(shown[1].buttons, MsgButtons::YesNo);
+}
+
+TEST_F(MessageBoxTest, ScriptedRefusesWhenNothingIsQueued) {
+  const struct {
+    MsgButtons buttons;
+    MsgAnswer answer;
+  } cases[] = {{MsgButtons::Ok, MsgAnswer::Ok},
+               {MsgButtons::OkCancel, MsgAnswer::Cancel},
+               {MsgButtons::YesNo, MsgAnswer::No}};
+  for (const auto& c : cases) {
+    ScriptedMessageBoxes boxes;
+    EXPECT_EQ(boxes.Show(nullptr, 134, c.buttons, MsgIcon::Warning), c.answer);
+  }
+}
+
+TEST_F(MessageBoxTest, ScriptedMayBeAskedFromWorkerThreads) {
+  ScriptedMessageBoxes boxes;
+  std::vector<std::thread> workers;
+  for (int i = 0; i < 4; ++i) {
+    workers.emplace_back([&boxes, i] {
+      for (int n = 0; n < 50; ++n) boxes.Show(nullptr, 100 + i, MsgButtons::Ok, MsgIcon::None);
+    });
+  }
+  for (std::thread& t : workers) t.join();
+  EXPECT_EQ(boxes.ShownIds().size(), 200u);
+}
+
+TEST_F(MessageBoxTest, QtBoxShowsTheStringWithTheProgramCaption) {
+  EXPECT_EQ(MessageCaption(), QStringLiteral("KorvoWiMaxTool"));
+  auto box = QtMessageBoxes::Build(nullptr, 161, MsgButtons::YesNo, MsgIcon::None);
+  EXPECT_EQ(box->text(),
+            QStringLiteral("常駐するとバッテリー消費が多くなります。\nよろしいですか？"));
+  EXPECT_EQ(box->textFormat(), Qt::PlainText);
+  EXPECT_EQ(box->windowTitle(), QStringLiteral("KorvoWiMaxTool"));
+  // Yes/No without an icon gets the question mark.
+  EXPECT_EQ(box->icon(), QMessageBox::Question);
+  EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+  EXPECT_EQ(box->escapeButton(), box->button(QMessageBox::No));
+  EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Yes));
+}
+
+TEST_F(MessageBoxTest, QtBoxButtonsAndIconsByKind) {
+  const struct {
+    MsgButtons buttons;
+    MsgIcon icon;
+    QMessageBox::StandardButtons standard;
+    QMessageBox::StandardButton escape;
+    QMessageBox::Icon qtIcon;
+  } cases[] = {
+      {MsgButtons::Ok, MsgIcon::Error, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Critical},
+      {MsgButtons::Ok, MsgIcon::None, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::NoIcon},
+      {MsgButtons::Ok, MsgIcon::Warning, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Warning},
+      {MsgButtons::Ok, MsgIcon::Information, QMessageBox::Ok, QMessageBox::Ok,
+       QMessageBox::Information},
+      {MsgButtons::OkCancel, MsgIcon::Question, QMessageBox::Ok | QMessageBox::Cancel,
+       QMessageBox::Cancel, QMessageBox::Question},
+  };
+  for (const auto& c : cases) {
+    auto box = QtMessageBoxes::Build(nullptr, 110, c.buttons, c.icon);
+    EXPECT_EQ(box->standardButtons(), c.standard);
+    EXPECT_EQ(box->escapeButton(), box->button(c.escape));
+    EXPECT_EQ(box->icon(), c.qtIcon);
+  }
+  // A number the table lacks gives an empty text, not a failure.
+  EXPECT_TRUE(
+      QtMessageBoxes::Build(nullptr, 99999, MsgButtons::Ok, MsgIcon::None)->text().isEmpty());
+}
+
+TEST_F(MessageBoxTest, AnswerForTheButtonTheBoxEndedWith) {
+  const struct {
+    int clicked;
+    MsgButtons buttons;
+    MsgAnswer answer;
+  } cases[] = {
+      {QMessageBox::Ok, MsgButtons::OkCancel, MsgAnswer::Ok},
+      {QMessageBox::Cancel, MsgButtons::OkCancel, MsgAnswer::Cancel},
+      {QMessageBox::Yes, MsgButtons::YesNo, MsgAnswer::Yes},
+      {QMessageBox::No, MsgButtons::YesNo, MsgAnswer::No},
+      {QMessageBox::NoButton, MsgButtons::YesNo, MsgAnswer::No},
+      {QMessageBox::NoButton, MsgButtons::OkCancel, MsgAnswer::Cancel},
+      {QMessageBox::NoButton, MsgButtons::Ok, MsgAnswer::Ok},
+  };
+  for (const auto& c : cases) EXPECT_EQ(QtMessageBoxes::AnswerFor(c.clicked, c.buttons), c.answer);
+}
+
+TEST_F(MessageBoxTest, JapaneseStandardButtons) {
+  ASSERT_TRUE(InstallJapaneseTranslation(App()));
+  auto box = QtMessageBoxes::Build(nullptr, 110, MsgButtons::OkCancel, MsgIcon::Question);
+  EXPECT_EQ(box->button(QMessageBox::Cancel)->text(), QStringLiteral("キャンセル"));
+  auto yesNo = QtMessageBoxes::Build(nullptr, 161, MsgButtons::YesNo, MsgIcon::None);
+  EXPECT_TRUE(yesNo->button(QMessageBox::Yes)->text().contains(QStringLiteral("はい")));
+  EXPECT_TRUE(yesNo->button(QMessageBox::No)->text().contains(QStringLiteral("いいえ")));
+}
+
+}  // namespace
+}  // namespace korvo

@@ -1,0 +1,128 @@
+// The notification icon behind its interface, and the menus it and the window use.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <memory>
+
+#include "platform/menu_builder.h"
+#include "platform/notify_icon.h"
+
+namespace korvo {
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "platform_notify_icon_test";
+  static char* argv[] = {name, nullptr};
+  static auto* app = new QApplication(argc, argv);  // left for the process end
+  return *app;
+}
+
+class NotifyIconTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { App(); }
+};
+
+TEST_F(NotifyIconTest, MainMenuFromItsResource) {
+  QWidget window;
+  QMenuBar* bar = BuildMenuBar(167, &window);
+  ASSERT_NE(bar, nullptr);
+  const QList<QAction*> popups = bar->actions();
+  ASSERT_EQ(popups.size(), 2);
+  EXPECT_EQ(popups[0]->text(), QStringLiteral("システム(&S)"));
+  EXPECT_EQ(popups[1]->text(), QStringLiteral("ヘルプ(&H)"));
+  QStringList system;
+  for (QAction* a : popups[0]->menu()->actions()) system << (a->isSeparator() ? "-" : a->text());
+  EXPECT_EQ(system, (QStringList{"Windows起動時に自動起動(&A)", "タスクトレイに常駐(&T)", "-",
+                                 "設定...(&S)", "-", "アプリケーションの終了(&X)"}));
+  for (int id : {32781, 32783}) {
+    QAction* toggle = FindCommand(bar, id);
+    ASSERT_NE(toggle, nullptr) << id;
+    EXPECT_TRUE(toggle->isCheckable());
+    EXPECT_TRUE(toggle->isChecked());
+  }
+  QAction* about = FindCommand(bar, 32771);
+  ASSERT_NE(about, nullptr);
+  EXPECT_EQ(about->text(), QStringLiteral("バージョン情報...(&A)"));
+  EXPECT_FALSE(about->isCheckable());
+  EXPECT_EQ(FindCommand(bar, 32789)->text(), QStringLiteral("オンラインヘルプ(&H)"));
+  EXPECT_EQ(FindCommand(bar, 32775), nullptr);  // the tray menu's command
+  EXPECT_EQ(BuildMenuBar(999, &window), nullptr);
+  EXPECT_EQ(BuildPopupMenu(174, 1, &window), nullptr);
+}
+
+TEST_F(NotifyIconTest, RecorderFollowsIconTooltipAndRemoval) {
+  RecordingNotifyIcon icon;
+  EXPECT_TRUE(icon.Add(244, QStringLiteral("情報の取得に失敗しました。")));
+  EXPECT_TRUE(icon.Visible());
+  icon.Modify(326, QStringLiteral("接続状態： WiMAX\nバッテリ残量： 80％"));
+  EXPECT_EQ(icon.IconId(), 326);
+  EXPECT_EQ(icon.Tip(), QStringLiteral("接続状態： WiMAX\nバッテリ残量： 80％"));
+  icon.Remove();
+  EXPECT_FALSE(icon.Visible());
+  ASSERT_EQ(icon.Calls().size(), 3u);
+  EXPECT_EQ(icon.Calls()[0].kind, RecordingNotifyIcon::Call::Add);
+  EXPECT_EQ(icon.Calls()[0].iconId, 244);
+  EXPECT_EQ(icon.Calls()[2].kind, RecordingNotifyIcon::Call::Remove);
+
+  icon.SetAvailable(false);  // no tray host: Add reports it
+  EXPECT_FALSE(icon.Add(244, QString()));
+  icon.ShowMessage(QStringLiteral("Korvo WiMAX Tool"), QStringLiteral("休止状態中"));
+  ASSERT_EQ(icon.Messages().size(), 1u);
+  EXPECT_EQ(icon.Messages()[0].second, QStringLiteral("休止状態中"));
+}
+
+TEST_F(NotifyIconTest, ClicksAndTheMenuKeptCurrent) {
+  QWidget window;
+  std::unique_ptr<QMenu> menu(BuildPopupMenu(174, 0, &window));
+  ASSERT_NE(menu, nullptr);
+  RecordingNotifyIcon icon;
+  icon.SetContextMenu(menu.get());
+  EXPECT_EQ(icon.MenuTexts(), (QStringList{"元のサイズに戻す(&R)", "", "終了(&X)"}));
+
+  int clicks = 0;
+  icon.OnActivated([&] { ++clicks; });
+  icon.Click();
+  icon.Click();
+  EXPECT_EQ(clicks, 2);
+
+  // The texts change before the menu shows; a disabled item cannot be chosen.
+  icon.OnMenuAboutToShow([&] {
+    FindCommand(menu.get(), 32775)->setText(QStringLiteral("最小化(&N)"));
+    FindCommand(menu.get(), 32776)->setEnabled(false);
+  });
+  EXPECT_EQ(icon.OpenMenu(), (QStringList{"最小化(&N)", "", "終了(&X)"}));
+  int chosen = 0;
+  QObject::connect(menu.get(), &QMenu::triggered, [&](QAction* a) { chosen = a->data().toInt(); });
+  EXPECT_FALSE(icon.ChooseMenuItem(QStringLiteral("終了(&X)")));
+  EXPECT_EQ(chosen, 0);
+  EXPECT_TRUE(icon.ChooseMenuItem(QStringLiteral("最小化(&N)")));
+  EXPECT_EQ(chosen, 32775);
+  EXPECT_FALSE(icon.ChooseMenuItem(QStringLiteral("元のサイズに戻す(&R)")));
+
+  // The menu outlives nothing it does not own.
+  menu.reset();
+  EXPECT_TRUE(icon.MenuTexts().isEmpty());
+}
+
+TEST_F(NotifyIconTest, SystemTrayWithoutAHostDoesNotFail) {
+  // The offscreen platform has no tray host.
+  SystemTrayNotifyIcon icon;
+  EXPECT_FALSE(icon.IsAvailable());
+  EXPECT_FALSE(icon.Add(244, QStringLiteral("情報の取得に失敗しました。")));
+  icon.Modify(291, QStringLiteral("休止状態中"));
+  icon.Modify(12345, QStringLiteral("no such picture"));  // keeps the picture it has
+  QMenu menu;
+  icon.SetContextMenu(&menu);
+  int shown = 0;
+  icon.OnMenuAboutToShow([&] { ++shown; });
+  emit menu.aboutToShow();
+  EXPECT_EQ(shown, 1);
+  icon.Remove();
+}
+
+}  // namespace
+}  // namespace korvo
