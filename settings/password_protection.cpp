@@ -145,6 +145,7 @@ std::optional<std::string> PasswordProtection::Unprotect(std::string_view stored
   if (!stored.starts_with(kProtectedPrefix)) return UnscramblePassword(stored);
   if (keyPath_.empty() || sodium_init() < 0) return std::nullopt;
   stored.remove_prefix(kProtectedPrefix.size());
+  if (stored.empty()) return std::nullopt;
 
   std::vector<unsigned char> sealed(stored.size());
   size_t sealedLength = 0;
@@ -156,7 +157,8 @@ std::optional<std::string> PasswordProtection::Unprotect(std::string_view stored
   KeyHolder holder;
   if (ReadKey(keyPath_, &holder.key) != KeyStatus::Ok) return std::nullopt;
 
-  std::vector<unsigned char> plain(sealedLength - kNonceSize - kTagSize);
+  // One spare byte keeps the buffer real when the password is empty.
+  std::vector<unsigned char> plain(sealedLength - kNonceSize - kTagSize + 1);
   unsigned long long plainLength = 0;
   if (crypto_aead_xchacha20poly1305_ietf_decrypt(
           plain.data(), &plainLength, nullptr, sealed.data() + kNonceSize,
