@@ -33,6 +33,47 @@ constexpr Entry kStrings[] = {
     {121, "再起動中..."},
     {122, "休止状態中"},
     {123, "切替中..."},
+    {125,
+     "■Qt Ver.6\n"
+     "Copyright (C) The Qt Company Ltd. and other contributors.\n"
+     "\n"
+     "This program uses the Qt libraries (Qt Core, Qt GUI, Qt Widgets, Qt Network) under "
+     "the GNU Lesser General Public License version 3 (LGPLv3). They are linked "
+     "dynamically: you may replace them with your own modified versions. The licence text "
+     "is at https://www.gnu.org/licenses/lgpl-3.0.html and the source code of Qt at "
+     "https://download.qt.io/.\n"
+     "\n"
+     "■libsodium Ver.1.0\n"
+     "Copyright (c) 2013-2017 Frank Denis <j at pureftpd dot org>\n"
+     "\n"
+     "ISC License\n"
+     "\n"
+     "Permission to use, copy, modify, and/or distribute this software for any purpose "
+     "with or without fee is hereby granted, provided that the above copyright notice and "
+     "this permission notice appear in all copies.\n"
+     "\n"
+     "THE SOFTWARE IS PROVIDED \"AS IS\" AND THE AUTHOR DISCLAIMS ALL WARRANTIES WITH "
+     "REGARD TO THIS SOFTWARE INCLUDING ALL IMPLIED WARRANTIES OF MERCHANTABILITY AND "
+     "FITNESS. IN NO EVENT SHALL THE AUTHOR BE LIABLE FOR ANY SPECIAL, DIRECT, INDIRECT, "
+     "OR CONSEQUENTIAL DAMAGES OR ANY DAMAGES WHATSOEVER RESULTING FROM LOSS OF USE, DATA "
+     "OR PROFITS, WHETHER IN AN ACTION OF CONTRACT, NEGLIGENCE OR OTHER TORTIOUS ACTION, "
+     "ARISING OUT OF OR IN CONNECTION WITH THE USE OR PERFORMANCE OF THIS SOFTWARE.\n"
+     "\n"
+     "■IPAフォント (IPAGothic, IPAPGothic) Ver.003.03\n"
+     "Copyright (C) Information-technology Promotion Agency, Japan (IPA)\n"
+     "\n"
+     "The IPA Fonts are used under the IPA Font License Agreement v1.0, which is at "
+     "https://moji.or.jp/ipafont/license/. They are the unmodified fonts of their "
+     "distribution.\n"
+     "\n"
+     "■DejaVu Fonts (DejaVu Sans) Ver.2.37\n"
+     "Copyright (c) 2003 by Bitstream, Inc. All Rights Reserved. Bitstream Vera is a "
+     "trademark of Bitstream, Inc.\n"
+     "DejaVu changes are in the public domain.\n"
+     "\n"
+     "The DejaVu fonts are used under the Bitstream Vera Fonts licence with the DejaVu "
+     "additions, which is at https://dejavu-fonts.github.io/License.html. They are the "
+     "unmodified fonts of their distribution."},
     {126, "接続状態： %s"},
     {127, "Korvo WiMAX Tool"},
     {129, "ＭＳ Ｐゴシック"},

@@ -1,0 +1,122 @@
+#include "dialogs/about_dlg.h"
+
+#include <QBitmap>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QShowEvent>
+
+#include "dialogs/version_detail_dlg.h"
+#include "platform/fonts.h"
+#include "platform/modal_runner.h"
+#include "res/pictures.h"
+#include "res/resource_ids.h"
+#include "res/strings.h"
+
+namespace korvo {
+namespace {
+
+constexpr int kStringLinkFace = 131;
+
+}  // namespace
+
+CAboutDlg::CAboutDlg(ModalRunner& modal, QWidget* parent)
+    : DialogBase(parent),
+      modal_(modal),
+      versionLabel_(
+          QString::fromUtf8(kVersionText.data(), static_cast<qsizetype>(kVersionText.size())),
+          this),
+      copyrightLabel_(QStringLiteral("Copyright (C) Pellmont Co., Ltd.\n"
+                                     "All rights reserved."),
+                      this),
+      okButton_(QStringLiteral("OK"), this),
+      detailLabel_(QStringLiteral("詳細..."), this) {
+  setObjectName(QStringLiteral("CAboutDlg"));
+  setWindowTitle(QStringLiteral("バージョン情報"));
+  // Modal frame, caption and close box.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
+  setFont(ProgramFont("MS UI Gothic", 12));
+
+  struct Place {
+    QWidget* control;
+    QRect units;
+    const char* name;
+  };
+  const Place places[] = {
+      {&versionLabel_, {61, 10, 119, 8}, "versionLabel"},
+      {&copyrightLabel_, {61, 26, 170, 18}, "copyrightLabel"},
+      {&okButton_, {192, 7, 50, 16}, "okButton"},
+      {&detailLabel_, {214, 47, 28, 11}, "detailLabel"},
+  };
+  for (const Place& place : places) {
+    place.control->setGeometry(MapDialogRect(place.units));
+    place.control->setObjectName(QLatin1String(place.name));
+  }
+  setFixedSize(MapDialogRect(QRect(0, 0, 249, 65)).size());
+
+  for (QLabel* label : {&versionLabel_, &copyrightLabel_, &detailLabel_}) {
+    label->setTextFormat(Qt::PlainText);  // no markup, no mnemonic
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  }
+  okButton_.setDefault(true);
+  connect(&okButton_, &QPushButton::clicked, this, [this] { accept(); });
+
+  // The link: blue, the hand cursor over it, a click opens the details. Shown, so the
+  // licence notices can be read.
+  QPalette blue = detailLabel_.palette();
+  blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
+  detailLabel_.setPalette(blue);
+  detailLabel_.setCursor(LoadCursor(IDC_HAND_CURSOR));
+  detailLabel_.installEventFilter(this);
+
+  SetDlgItem(1, &okButton_);
+  SetDlgItem(IDC_VERSION, &versionLabel_);
+  SetDlgItem(IDC_DETAIL_LINK, &detailLabel_);
+}
+
+CAboutDlg::~CAboutDlg() = default;
+
+bool CAboutDlg::OnInitDialog() {
+  // The system font's weight, underlined, 12 pixels high, in the face of string 131.
+  linkFont = ProgramFont(LoadString(kStringLinkFace), 12, false, true);
+  detailLabel_.setFont(linkFont);
+
+  logo = LoadBitmap(IDB_LOGO);
+  if (!logo.isNull()) logo.setMask(logo.createMaskFromColor(QColor(255, 0, 0), Qt::MaskInColor));
+  okButton_.setFocus(Qt::OtherFocusReason);
+  return true;
+}
+
+void CAboutDlg::OnDetailClicked() {
+  VersionDetailDlg detail(this);
+  modal_.RunModal(detail);
+}
+
+void CAboutDlg::showEvent(QShowEvent* event) {
+  if (!initialised_) {
+    initialised_ = true;
+    OnInitDialog();
+  }
+  DialogBase::showEvent(event);
+}
+
+void CAboutDlg::paintEvent(QPaintEvent* event) {
+  DialogBase::paintEvent(event);
+  if (logo.isNull()) return;
+  QPainter painter(this);
+  painter.drawPixmap(kLogoPos, logo);
+}
+
+bool CAboutDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &detailLabel_ && event->type() == QEvent::MouseButtonRelease) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::LeftButton &&
+        detailLabel_.rect().contains(mouse->position().toPoint())) {
+      OnDetailClicked();
+      return true;
+    }
+  }
+  return DialogBase::eventFilter(watched, event);
+}
+
+}  // namespace korvo

@@ -1,0 +1,177 @@
+#include "dialogs/option_dlg.h"
+
+#include <QKeyEvent>
+#include <QShowEvent>
+
+#include "platform/fonts.h"
+#include "platform/message_box.h"
+#include "res/strings.h"
+
+namespace korvo {
+namespace {
+
+constexpr int kStringDefaultHost = 152;
+constexpr int kStringAddressChanged = 158;
+
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+COptionDlg::COptionDlg(AppSettings& record, QWidget* parent, bool setup, bool retry,
+                       MessageBoxes& messages)
+    : DialogBase(parent),
+      settings(record),
+      settingsAtOpen(record),
+      setupMode(setup),
+      retryMode(retry),
+      passwordEdit(this),
+      addressEdit(this),
+      messages_(messages),
+      okButton_(QStringLiteral("OK"), this),
+      cancelButton_(QStringLiteral("キャンセル"), this),
+      userLabel_(QStringLiteral("ユーザID ："), this),
+      userEdit_(this),
+      passwordLabel_(QStringLiteral("ログインパスワード ："), this),
+      addressLabel_(QStringLiteral("接続先IPアドレス ："), this) {
+  setObjectName(QStringLiteral("COptionDlg"));
+  setWindowTitle(QStringLiteral("環境設定"));
+  // Modal frame, caption and close box; nothing to resize or maximise.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
+  setFont(ProgramFont("MS Shell Dlg", 11));
+
+  struct Place {
+    QWidget* control;
+    QRect units;
+    const char* name;
+  };
+  const Place places[] = {
+      {&okButton_, {155, 69, 50, 14}, "okButton"},
+      {&cancelButton_, {211, 69, 50, 14}, "cancelButton"},
+      {&userLabel_, {7, 18, 62, 10}, "userLabel"},
+      {&userEdit_, {74, 15, 187, 12}, "userEdit"},
+      {&passwordLabel_, {7, 36, 62, 10}, "passwordLabel"},
+      {&passwordEdit, {74, 33, 187, 12}, "passwordEdit"},
+      {&addressLabel_, {7, 53, 62, 10}, "addressLabel"},
+      {&addressEdit, {74, 51, 187, 12}, "addressEdit"},
+  };
+  for (const Place& place : places) {
+    place.control->setGeometry(MapDialogRect(place.units));
+    place.control->setObjectName(QLatin1String(place.name));
+  }
+  setFixedSize(MapDialogRect(QRect(0, 0, 268, 90)).size());
+
+  for (QLabel* label : {&userLabel_, &passwordLabel_, &addressLabel_}) {
+    label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    label->setTextFormat(Qt::PlainText);
+  }
+  userEdit_.setEnabled(false);
+  addressLabel_.hide();  // hidden in the template; OnInitDialog shows the row
+  addressEdit.hide();
+
+  okButton_.setDefault(true);
+  connect(&okButton_, &QPushButton::clicked, this, [this] { OnOK(); });
+  connect(&cancelButton_, &QPushButton::clicked, this, [this] { reject(); });
+  connect(&passwordEdit, &CEditPass::focusGained, this, [this] { OnSetFocusPassword(); });
+
+  // Template order: OK first, so it is the first tab stop.
+  setTabOrder(&okButton_, &cancelButton_);
+  setTabOrder(&cancelButton_, &userEdit_);
+  setTabOrder(&userEdit_, &passwordEdit);
+  setTabOrder(&passwordEdit, &addressEdit);
+
+  SetDlgItem(1, &okButton_);
+  SetDlgItem(2, &cancelButton_);
+  SetDlgItem(IDC_USER_ID, &userEdit_);
+  SetDlgItem(IDC_PASSWORD, &passwordEdit);
+  SetDlgItem(IDC_ADDRESS_LABEL, &addressLabel_);
+  SetDlgItem(IDC_ADDRESS, &addressEdit);
+}
+
+COptionDlg::~COptionDlg() = default;
+
+void COptionDlg::UpdateData(bool saveAndValidate) {
+  if (saveAndValidate) {
+    password = passwordEdit.text().toStdString();
+  } else {
+    passwordEdit.setText(FromUtf8(password));
+  }
+}
+
+bool COptionDlg::OnInitDialog() {
+  userEdit_.setText(QStringLiteral("admin"));
+  password = settings.connect_rt_pw;
+  UpdateData(false);
+  addressEdit.setText(FromUtf8(settings.connect_domain));
+  addressLabel_.show();
+  addressEdit.show();
+
+  QWidget* focus = nullptr;
+  if (setupMode) {
+    passwordEdit.setEnabled(true);
+    addressEdit.setEnabled(false);
+    focus = &passwordEdit;
+  } else if (retryMode) {
+    passwordEdit.setEnabled(true);
+    addressEdit.setEnabled(true);
+  } else if (!settings.connect_rt_pw.empty()) {
+    passwordEdit.setEnabled(false);
+    addressEdit.setEnabled(true);
+    focus = &addressEdit;
+  } else {
+    passwordEdit.setEnabled(true);
+    addressEdit.setEnabled(true);
+  }
+  UpdateData(false);
+  if (focus != nullptr) {
+    focus->setFocus(Qt::OtherFocusReason);
+    return false;
+  }
+  okButton_.setFocus(Qt::OtherFocusReason);
+  return true;
+}
+
+void COptionDlg::OnOK() {
+  std::string address = addressEdit.text().toStdString();
+  UpdateData(true);
+  if (address.empty()) address = std::string(LoadString(kStringDefaultHost));
+  if (address != settingsAtOpen.connect_domain &&
+      messages_.Show(this, kStringAddressChanged, MsgButtons::YesNo, MsgIcon::Question) !=
+          MsgAnswer::Yes) {
+    return;
+  }
+  UpdateData(true);
+  settings.connect_rt_pw = password;
+  settings.connect_domain = address;
+  DialogBase::accept();
+}
+
+void COptionDlg::OnSetFocusPassword() {
+  // Also puts the caret at the end, which scrolls it into view.
+  passwordEdit.selectAll();
+}
+
+void COptionDlg::accept() {
+  OnOK();
+}
+
+void COptionDlg::showEvent(QShowEvent* event) {
+  if (!initialised_) {
+    initialised_ = true;
+    OnInitDialog();
+  }
+  DialogBase::showEvent(event);
+}
+
+void COptionDlg::keyPressEvent(QKeyEvent* event) {
+  // Escape does not close this dialog; only Cancel and the close box do.
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  DialogBase::keyPressEvent(event);
+}
+
+}  // namespace korvo
