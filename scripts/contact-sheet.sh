@@ -26,6 +26,28 @@ groups=(
   "icon/242 bitmap/245"
 )
 
+# The window as it is put together: panel with indicators, strip and buttons, then the
+# detail area and the notice bar (expanded), and the same collapsed.
+p=$pictures
+convert "$p/bitmap/227.png" \
+  "$p/bitmap/185.png" -geometry +42+40 -composite \
+  "$p/bitmap/197.png" -geometry +173+65 -composite \
+  "$p/bitmap/224.png" -geometry +60+150 -composite \
+  "$p/button/BTN_RELOAD_F.png" -geometry +5+143 -composite \
+  "$p/button/BTN_DETAIL_U2.png" -geometry +275+143 -composite \
+  -background "#808080" -extent 320x295 \
+  "$p/bitmap/228.png" -geometry +0+180 -composite \
+  "$p/bitmap/226.png" -geometry +0+275 -composite "$tmp/window-expanded.png"
+convert "$p/bitmap/227.png" \
+  "$p/bitmap/178.png" -geometry +42+40 -composite \
+  "$p/bitmap/188.png" -geometry +173+65 -composite \
+  "$p/bitmap/232.png" -geometry +60+150 -composite \
+  "$p/button/BTN_RELOAD_X.png" -geometry +5+143 -composite \
+  "$p/button/BTN_SWITCH_U.png" -geometry +130+143 -composite \
+  "$p/button/BTN_DETAIL_U.png" -geometry +275+143 -composite \
+  -background "#808080" -extent 320x200 \
+  "$p/bitmap/226.png" -geometry +0+180 -composite "$tmp/window-collapsed.png"
+
 for background in "#FFFFFF" "#2B2F33"; do
   rows=()
   i=0
@@ -37,6 +59,10 @@ for background in "#FFFFFF" "#2B2F33"; do
     rows+=("$row")
     i=$((i + 1))
   done
+  row="$tmp/row-${background#\#}-window.png"
+  montage "$tmp/window-expanded.png" "$tmp/window-collapsed.png" -background "$background" \
+    -geometry +4+4 -tile x1 "$row"
+  rows+=("$row")
   convert -background "$background" "${rows[@]}" -gravity West -append +repage "$tmp/sheet-${background#\#}.png"
 done
 convert "$tmp/sheet-FFFFFF.png" "$tmp/sheet-2B2F33.png" -background "#888888" -gravity North +append +repage "$out"

@@ -156,7 +156,9 @@ QImage Antenna(int litBars) {
   {
     QPainter s(&scene);
     s.setRenderHint(QPainter::Antialiasing);
-    Mark(s, kOutline, kAccent, 0.23, QPointF(-1, 17));
+    // The mast stands on the same ground line as the bars (y 88).
+    constexpr double kScale = 0.27;
+    Mark(s, kOutline, kAccent, kScale, QPointF(26 - 128 * kScale, 88 - 212 * kScale));
     s.setRenderHint(QPainter::Antialiasing, false);
     for (int bar = 0; bar < 5; ++bar) {
       const int height = 14 + 10 * bar;

@@ -171,7 +171,7 @@ TEST_F(PicturesTest, NoReadingFadesTheWholeAntenna) {
   const QImage lit = Bitmap(180);
   const QImage faded = Bitmap(178);
   // The ball on the mast: accent blue when drawn, a pale tint of it when faded.
-  const QPoint ball(28, 38);
+  const QPoint ball(26, 55);
   EXPECT_TRUE(Near(lit.pixelColor(ball), kAccent, 30));
   EXPECT_FALSE(Bluish(faded.pixelColor(ball)));
   EXPECT_GT(faded.pixelColor(ball).lightness(), lit.pixelColor(ball).lightness() + 60);
