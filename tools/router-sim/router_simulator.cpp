@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -596,16 +595,17 @@ struct RouterSimulator::Impl {
   // --- requests() and ClearRequests() -----------------------------------------------------
 
   // True when everything clients have sent so far has been taken in and logged: no
-  // connection waits to be accepted and no connection still receiving has unread bytes.
+  // connection waits to be accepted and no connection still receiving has anything unread.
   bool QuietLocked() const {
     if (listenFd >= 0) {
       pollfd p{listenFd, POLLIN, 0};
       if (poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) return false;
     }
+    // Unread bytes or an unseen close (which ends a partial request) both show as POLLIN.
     for (const auto& connection : connections) {
       if (!connection->reading || connection->fd < 0) continue;
-      int pending = 0;
-      if (ioctl(connection->fd, FIONREAD, &pending) == 0 && pending > 0) return false;
+      pollfd p{connection->fd, POLLIN, 0};
+      if (poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP))) return false;
     }
     return true;
   }
