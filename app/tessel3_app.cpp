@@ -1,0 +1,272 @@
+#include "app/tessel3_app.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QThread>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "app/program_dialogs.h"
+#include "app/system_clock.h"
+#include "app/tessel3_dlg.h"
+#include "dialogs/about_dlg.h"
+#include "platform/message_box.h"
+#include "platform/modal_runner.h"
+#include "platform/notify_icon.h"
+#include "platform/url_opener.h"
+#include "router/router_client.h"
+#include "settings/autostart.h"
+
+namespace korvo {
+namespace {
+
+// Off unless QT_LOGGING_RULES asks for it.
+Q_LOGGING_CATEGORY(lcInstance, "korvo.instance", QtWarningMsg)
+
+constexpr char kShowRequest[] = "show\n";
+// How long a later start keeps trying to reach an instance that is still starting up.
+constexpr int kReachMs = 3000;
+
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A folder only this user may enter, or false.
+bool IsPrivateFolder(const QString& path) {
+  struct stat info {};
+  const QByteArray native = QFile::encodeName(path);
+  if (lstat(native.constData(), &info) != 0) return false;
+  return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  CommandLine line;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    std::optional<std::string> settingsValue;
+    if (argument == "/cleanup") {
+      line.cleanup = true;
+    } else if (argument == "--help" || argument == "-h") {
+      line.help = true;
+    } else if (argument == "--version") {
+      line.version = true;
+    } else if (argument == "--settings") {
+      if (i + 1 >= arguments.size()) {
+        line.error = "--settings needs a file";
+        return line;
+      }
+      settingsValue = arguments[++i];
+    } else if (argument.rfind("--settings=", 0) == 0) {
+      settingsValue = argument.substr(std::string_view("--settings=").size());
+    } else if (argument.rfind("--", 0) == 0) {
+      line.error = "unknown option " + argument;
+      return line;
+    }
+    // Anything else is not ours (the desktop may pass more) and changes nothing.
+    if (settingsValue) {
+      if (settingsValue->empty()) {
+        line.error = "--settings needs a file";
+        return line;
+      }
+      std::error_code error;
+      const std::filesystem::path absolute = std::filesystem::absolute(*settingsValue, error);
+      line.settingsPath = error ? *settingsValue : absolute.lexically_normal().string();
+    }
+  }
+  return line;
+}
+
+std::string UsageText(std::string_view programName) {
+  std::string text = "Usage: " + std::string(programName) + " [--settings FILE] [/cleanup]\n";
+  text +=
+      "Watches and controls a Korvo WiMAX router from the desktop.\n"
+      "\n"
+      "  --settings FILE  use FILE as the settings file\n"
+      "  /cleanup         delete the settings file, the password key and the start-up\n"
+      "                   entry, then end (nothing happens while the program runs)\n"
+      "  --version        print the version and end\n"
+      "  -h, --help       print this help and end\n";
+  return text;
+}
+
+void RunCleanup(const SettingsFiles& files, const Environment& env) {
+  // Each deletion is tried whatever became of the others.
+  if (!files.profilePath.empty()) std::remove(files.profilePath.c_str());
+  if (!files.keyPath.empty()) std::remove(files.keyPath.c_str());
+  const std::string entry = AutostartEntryPath(env);
+  if (!entry.empty()) std::remove(entry.c_str());
+}
+
+SingleInstance::SingleInstance(const QString& baseName) {
+  const QString folder = RuntimeDirectory(baseName);
+  if (folder.isEmpty()) return;
+  lockPath_ = folder + QLatin1Char('/') + baseName + QStringLiteral(".lock");
+  socketPath_ = folder + QLatin1Char('/') + baseName + QStringLiteral(".socket");
+  connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::OnConnection);
+}
+
+SingleInstance::~SingleInstance() {
+  server_.close();
+}
+
+QString SingleInstance::RuntimeDirectory(const QString& baseName) {
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir()) {
+    return QDir::cleanPath(runtime);
+  }
+  const QString fallback = QDir::tempPath() + QLatin1Char('/') + baseName + QLatin1Char('-') +
+                           QString::number(geteuid());
+  const QByteArray native = QFile::encodeName(fallback);
+  mkdir(native.constData(), 0700);
+  // Someone else's folder, a link or one others may enter is never used.
+  return IsPrivateFolder(fallback) ? fallback : QString();
+}
+
+SingleInstance::Claim SingleInstance::Acquire() {
+  if (lockPath_.isEmpty()) return Claim::Unavailable;
+  lock_ = std::make_unique<QLockFile>(lockPath_);
+  // The lock is never old: only a holder that is gone makes it stale.
+  lock_->setStaleLockTime(0);
+  if (!lock_->tryLock(0)) {
+    const bool taken = lock_->error() == QLockFile::LockFailedError;
+    lock_.reset();
+    return taken ? Claim::Second : Claim::Unavailable;
+  }
+  // A socket left by a crashed instance is in the way; the lock says it is nobody's.
+  QLocalServer::removeServer(socketPath_);
+  server_.setSocketOptions(QLocalServer::UserAccessOption);
+  if (!server_.listen(socketPath_)) {
+    qCWarning(lcInstance) << "cannot listen on" << socketPath_ << server_.errorString();
+  }
+  return Claim::First;
+}
+
+bool SingleInstance::AskFirstToShow() {
+  if (socketPath_.isEmpty()) return false;
+  QDeadlineTimer deadline(kReachMs);
+  do {
+    QLocalSocket socket;
+    socket.connectToServer(socketPath_);
+    if (socket.waitForConnected(500)) {
+      socket.write(kShowRequest, sizeof(kShowRequest) - 1);
+      const bool sent = socket.waitForBytesWritten(1000);
+      socket.disconnectFromServer();
+      if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(1000);
+      return sent;
+    }
+    // The first instance may hold the lock but not listen yet.
+    QThread::msleep(100);
+  } while (!deadline.hasExpired());
+  return false;
+}
+
+void SingleInstance::OnConnection() {
+  while (QLocalSocket* socket = server_.nextPendingConnection()) {
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+      const QByteArray request = socket->read(64);
+      if (request.startsWith(QByteArray(kShowRequest, sizeof(kShowRequest) - 1))) {
+        qCInfo(lcInstance) << "show request";
+        emit showRequested();
+      }
+      socket->disconnectFromServer();
+    });
+  }
+}
+
+int CTessel3App::InitInstance(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  const CommandLine line = ParseCommandLine(arguments);
+
+  const std::string programPath = ProgramPath();
+  std::string baseName = ProgramBaseName(programPath.empty() && argc > 0 ? argv[0] : programPath);
+  if (baseName.empty()) baseName = std::string(kProgramBaseName);
+
+  if (!line.error.empty()) {
+    std::cerr << baseName << ": " << line.error << "\n" << UsageText(baseName);
+    return 2;
+  }
+  if (line.help) {
+    std::cout << UsageText(baseName);
+    return 0;
+  }
+  if (line.version) {
+    std::cout << kVersionText << '\n';
+    return 0;
+  }
+
+  const Environment env = Environment::FromProcess();
+  // Final before anything reads or writes the settings.
+  const SettingsFiles files = SettingsFiles::ForUser(baseName, env, line.settingsPath);
+  const QString instanceName = FromUtf8(baseName);
+
+  if (line.cleanup) {
+    // No window: no display needed.
+    QCoreApplication app(argc, argv);
+    SingleInstance instance(instanceName);
+    if (instance.Acquire() == SingleInstance::Claim::Second) {
+      instance.AskFirstToShow();
+      return 0;
+    }
+    RunCleanup(files, env);
+    return 0;
+  }
+
+  QApplication app(argc, argv);
+  // The program ends when the main window ends, not when its last visible window closes
+  // (the window may be hidden in the notification area while a message box closes).
+  QApplication::setQuitOnLastWindowClosed(false);
+  InstallJapaneseTranslation(app);
+
+  SingleInstance instance(instanceName);
+  if (instance.Acquire() == SingleInstance::Claim::Second) {
+    instance.AskFirstToShow();
+    return 0;
+  }
+
+  // The router link needs its hosts before the window loads the settings itself.
+  const AppSettings hosts = LoadSettings(files, 0, 0);
+  RouterClient router(hosts.router_host, hosts.maker_host);
+  SystemClock clock;
+  QtMessageBoxes messages;
+  QtModalRunner modal;
+  DesktopUrlOpener urls;
+  SystemTrayNotifyIcon notifyIcon;
+  ProgramDialogs dialogs(messages, modal);
+
+  WindowServices services;
+  services.router = &router;
+  services.clock = &clock;
+  services.messages = &messages;
+  services.modal = &modal;
+  services.urls = &urls;
+  services.notifyIcon = &notifyIcon;
+  services.dialogs = &dialogs;
+  services.settingsFiles = files;
+  services.updateStartupShortcut = [](bool create) { UpdateStartupShortcut(create); };
+
+  CTessel3Dlg window(std::move(services));
+  QPointer<CTessel3Dlg> shown(&window);
+  QObject::connect(&instance, &SingleInstance::showRequested, &window, [shown] {
+    if (shown.isNull()) return;
+    shown->showNormal();
+    shown->raise();
+    shown->activateWindow();
+  });
+  window.DoModal();
+  return 0;
+}
+
+}  // namespace korvo
