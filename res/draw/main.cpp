@@ -1,5 +1,7 @@
 // Writes every picture of the program as PNG into a folder, with the resource list that
 // embeds them: draw-pictures OUTPUT_DIR
+// Or only the program icon, drawn at one size for the desktop's icon theme:
+// draw-pictures --program-icon SIZE FILE
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -79,8 +81,22 @@ std::vector<Output> AllPictures() {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
+  if (argc == 4 && QByteArray(argv[1]) == "--program-icon") {
+    bool number = false;
+    const int size = QByteArray(argv[2]).toInt(&number);
+    if (!number || size < 16 || size > 1024) {
+      std::fprintf(stderr, "draw-pictures: icon size %s is not 16..1024\n", argv[2]);
+      return 2;
+    }
+    const QString file = QString::fromLocal8Bit(argv[3]);
+    if (!ProgramIcon(size).save(file, "PNG")) {
+      std::fprintf(stderr, "draw-pictures: cannot write %s\n", qPrintable(file));
+      return 1;
+    }
+    return 0;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: draw-pictures OUTPUT_DIR\n");
+    std::fprintf(stderr, "usage: draw-pictures OUTPUT_DIR | --program-icon SIZE FILE\n");
     return 2;
   }
   if (!LoadFonts()) {
