@@ -286,17 +286,20 @@ QImage ConnectionStrip(int id) {
   p.setRenderHint(QPainter::TextAntialiasing);
 
   const QFont latin = Font("DejaVu Sans", 12, true);
-  const QFont japanese = Font("IPAPGothic", 13, false);
-  const QRect text(10, 0, 180, 20);
+  const QFont japanese = Font("IPAPGothic", 12, false);
+  // The window's switch button (60 px wide) stands over x 70..130 of the strip whenever both
+  // words are shown, so each word is centred in the free part on its side.
+  const QRect leftWord(0, 0, 70, 20);
+  const QRect rightWord(130, 0, 70, 20);
   auto wimax = [&](const QColor& c) {
     p.setFont(latin);
     p.setPen(c);
-    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("WiMAX"));
+    p.drawText(leftWord, Qt::AlignCenter, QStringLiteral("WiMAX"));
   };
   auto lan = [&](const QColor& c) {
     p.setFont(japanese);
     p.setPen(c);
-    p.drawText(text, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("公衆無線LAN"));
+    p.drawText(rightWord, Qt::AlignCenter, QStringLiteral("公衆無線LAN"));
   };
   switch (id) {
     case 221:
