@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -248,8 +249,13 @@ struct RouterSimulator::Impl {
       auto connection = std::make_unique<Connection>();
       connection->fd = client;
       Connection* raw = connection.get();
+      try {
+        raw->thread = std::thread([this, raw] { Serve(raw); });
+      } catch (const std::system_error&) {
+        close(client);  // out of threads: this one is turned away
+        continue;
+      }
       connections.push_back(std::move(connection));
-      raw->thread = std::thread([this, raw] { Serve(raw); });
     }
   }
 

@@ -1,6 +1,18 @@
 // An in-process simulator of the Korvo WiMAX router's web interface, on 127.0.0.1, for tests,
 // benchmarks and the demo. It serves EUC-JP pages laid out as the router's and keeps a log of
 // the raw requests it received.
+//
+// How it answers:
+// - Every answer closes its connection. Pages behind Basic authentication answer 401 to wrong
+//   or missing credentials. While no administrator password is set, "/index.cgi/info_btn" and
+//   "/index.cgi/wizard_step1" show the password setup page to anyone, and
+//   "/index.cgi/info_remote_main" shows it to the remote-control account.
+// - Each status page served issues fresh session ids for its three command forms. A command
+//   post is carried out only with the id last issued for its own form; any other id, or a
+//   router without administrator password, gets "403 Forbidden" and no effect (an error page
+//   with 200 would let the program take a refused command for a done one).
+// - Reboot answers 200 and then refuses connections; standby closes without answering.
+// - Faults shape how the router answers, never what a request does.
 #pragma once
 
 #include <cstdint>
@@ -60,8 +72,10 @@ class RouterSimulator {
   RouterSimulator(const RouterSimulator&) = delete;
   RouterSimulator& operator=(const RouterSimulator&) = delete;
 
-  // Listens on 127.0.0.1 and serves on a thread of its own. False when it cannot listen.
+  // Listens on 127.0.0.1 and serves on a thread of its own (one more per open connection).
+  // False when it cannot listen. A restart listens on the same port again.
   bool Start();
+  // Returns promptly: connections held open (silent, endless, dripping) are shut down.
   void Stop();
   uint16_t port() const;
   // "127.0.0.1:PORT", the host text the program is configured with.
@@ -73,7 +87,9 @@ class RouterSimulator {
   // A reboot that never comes back: after the next reboot command, connections stay refused.
   void SetRebootNeverReturns(bool never);
 
-  // Raw requests received, oldest first (request line, headers and body as sent).
+  // Raw requests received, oldest first (request line, headers and body as sent; the last
+  // 10000). Requests already sent but not yet taken in are waited for (at most 2 s), so a
+  // post that the client does not wait an answer for is there as soon as it was sent.
   std::vector<std::string> requests() const;
   void ClearRequests();
   // Session ids currently issued for the command forms (for tests).
