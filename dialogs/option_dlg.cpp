@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QShowEvent>
+#include <algorithm>
 
 #include "platform/fonts.h"
 #include "platform/message_box.h"
@@ -61,12 +62,27 @@ COptionDlg::COptionDlg(AppSettings& record, QWidget* parent, bool setup, bool re
     place.control->setGeometry(MapDialogRect(place.units));
     place.control->setObjectName(QLatin1String(place.name));
   }
-  setFixedSize(MapDialogRect(QRect(0, 0, 268, 90)).size());
+  QSize size = MapDialogRect(QRect(0, 0, 268, 90)).size();
 
+  // The labels' column grows when the font's labels are wider than the template allows;
+  // everything to its right moves over, so no label is cut.
+  int extra = 0;
   for (QLabel* label : {&userLabel_, &passwordLabel_, &addressLabel_}) {
     label->setAlignment(Qt::AlignRight | Qt::AlignTop);
     label->setTextFormat(Qt::PlainText);
+    extra = std::max(extra, label->sizeHint().width() - label->width());
   }
+  if (extra > 0) {
+    for (QLabel* label : {&userLabel_, &passwordLabel_, &addressLabel_}) {
+      label->resize(label->width() + extra, label->height());
+    }
+    for (QWidget* right : std::initializer_list<QWidget*>{&userEdit_, &passwordEdit, &addressEdit,
+                                                          &okButton_, &cancelButton_}) {
+      right->move(right->x() + extra, right->y());
+    }
+    size.rwidth() += extra;
+  }
+  setFixedSize(size);
   userEdit_.setEnabled(false);
   addressLabel_.hide();  // hidden in the template; OnInitDialog shows the row
   addressEdit.hide();
