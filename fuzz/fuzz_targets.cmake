@@ -1,0 +1,22 @@
+# The fuzz targets and the libraries each exercises. Each target is one
+# LLVMFuzzerTestOneInput in fuzz/<name>.cpp; the libFuzzer build (fuzz/CMakeLists.txt) links
+# it with libFuzzer, the ordinary build with fuzz/replay_main.cpp to replay its corpus.
+set(KORVO_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(KORVO_FUZZ_TARGETS
+  fuzz_decode_eucjp fuzz_page fuzz_http_answer fuzz_profile fuzz_password_forms)
+set(KORVO_FUZZ_LIBS_fuzz_decode_eucjp korvo_encodings)
+set(KORVO_FUZZ_LIBS_fuzz_page korvo_router)
+set(KORVO_FUZZ_LIBS_fuzz_http_answer korvo_router)
+set(KORVO_FUZZ_LIBS_fuzz_profile korvo_settings)
+set(KORVO_FUZZ_LIBS_fuzz_password_forms korvo_settings)
+
+# <name>_replay programs and one ctest entry each (label "fuzz-replay") that runs the target
+# once over every file of fuzz/corpus/<name>.
+function(korvo_add_fuzz_replay_tests)
+  foreach(t ${KORVO_FUZZ_TARGETS})
+    add_executable(${t}_replay ${KORVO_FUZZ_DIR}/${t}.cpp ${KORVO_FUZZ_DIR}/replay_main.cpp)
+    target_link_libraries(${t}_replay PRIVATE ${KORVO_FUZZ_LIBS_${t}} Threads::Threads)
+    add_test(NAME fuzz_replay.${t} COMMAND ${t}_replay ${KORVO_FUZZ_DIR}/corpus/${t})
+    set_tests_properties(fuzz_replay.${t} PROPERTIES LABELS fuzz-replay TIMEOUT 300)
+  endforeach()
+endfunction()

@@ -1,0 +1,257 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets into fuzz/corpus/<target>/ and the
+dictionaries fuzz/page.dict and fuzz/profile.dict.
+
+The seeds come from the router pages in tests/fixtures (whole pages and single lines of
+them) and from small hand-made inputs for the cases the pages do not show. Files named
+regress-* are kept: they hold inputs that once broke a target. Run again after the
+fixtures change.
+"""
+import base64
+import pathlib
+import shutil
+
+HERE = pathlib.Path(__file__).resolve().parent
+FIXTURES = HERE.parent / "tests" / "fixtures"
+CORPUS = HERE / "corpus"
+PAGES = ["status_full", "info_btn", "root", "setup_password"]
+
+
+def euc(text):
+    # Python's table puts the wave dash where the router's (code page 932 style) has the
+    # full-width tilde; both are the bytes 0xA1 0xC1.
+    return text.replace("\uff5e", "\u301c").encode("euc_jp")
+
+
+def page(name):
+    return (FIXTURES / f"{name}.html").read_bytes()
+
+
+def write(target, name, data):
+    folder = CORPUS / target
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / name).write_bytes(data)
+
+
+def clear(target):
+    folder = CORPUS / target
+    if folder.exists():
+        for f in folder.iterdir():
+            if not f.name.startswith("regress-"):
+                f.unlink()
+
+
+def scramble(password):
+    out = bytearray()
+    for i, b in enumerate(password.encode("ascii")):
+        out.append(((b << 1) | (b >> 7)) & 0xFF if i % 2 == 0 else ((b >> 1) | (b << 7)) & 0xFF)
+    return base64.b64encode(bytes(out))
+
+
+OK = b"HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=EUC-JP\r\n\r\n"
+
+STATUS_ROWS = [
+    ("装置情報", "電池残量", "■■■■□（80％）"),
+    ("電池残量", "電池残量", "■■□□□(充電中)"),
+    ("電池残量", "電池残量", "■■■■■"),
+    ("接続状態", "接続状態", "インターネット利用可能(公衆無線LAN)"),
+    ("接続状態", "電波状態", "レベル：3"),
+    ("接続状態", "電波状態", "レベル"),
+    ("WAN側状態(IPv4)", "IPアドレス／ネットマスク", "  192.168.0.10/255.255.255.0  \n"),
+    ("装置情報", "ファームウェア更新通知", "新ファームウェアへ更新可能です"),
+    ("無線情報", "WiFi WAN側連動", "disable"),
+]
+
+
+def status_page(rows, permit='value="enable"'):
+    lines = ["<html><head><title>情報</title></head><body>",
+             f'<input type="hidden" id="PERMIT_MODEL" name="PERMIT_MODEL" {permit}>']
+    for heading, label, value in rows:
+        lines.append(f"<h2>{heading}</h2>")
+        lines.append(f'<tr><td class="small_item_td">{label}</td>'
+                     f'<td class="small_item_td2">{value}</td></tr>')
+    lines.append("</body></html>")
+    return euc("\n".join(lines) + "\n")
+
+
+SNIPPETS = [
+    '<td class="small_item_td2">3</td>',
+    "<td class=small_item_td2>3</td>",
+    "<br>text after\nmore text\n<p>",
+    '<input type="hidden" id="SESSION_ID" name="SESSION_ID" value="abc"/>',
+    "<!-- a comment\n<h2>hidden</h2>\nstill hidden\n-->after",
+    "<!-x>",
+    '<td class="small_item_td2\n">',
+    "<td\nclass=x>",
+    "<?xml version=\"1.0\"?><!DOCTYPE html>",
+    '<option selected value="1">',
+    "<a " + " ".join(f"a{i}={i}" for i in range(20)) + ">",
+    '<form name="info_remote_main_priority">\n'
+    '<input type="hidden" id="SESSION_ID" name="SESSION_ID" value="1234">',
+    '<input type="hidden" name="SESSION_ID" id="SESSION_ID" value="1">',
+    '<form>\n<input type="hidden" id="SESSION_ID" name="SESSION_ID" value="x">',
+    '<input type="hidden" id="PERMIT_MODEL" name="PERMIT_MODEL" value="disable">\n'
+    '<input type="hidden" id="PERMIT_MODEL" name="PERMIT_MODEL" value="enable">',
+    "<title>[管理者パスワードの初期設定]</title>",
+    "<" + "x" * 200 + ">",
+]
+
+
+def page_seeds():
+    clear("fuzz_page")
+    # First byte: form filter (value % 5), bit 3 no status record, bit 4 the page twice.
+    for i, name in enumerate(PAGES):
+        write("fuzz_page", f"{name}-any", b"\x00" + page(name))
+        write("fuzz_page", f"{name}-twice", bytes([0x10 | (i + 1)]) + page(name))
+    for kind in range(1, 5):
+        write("fuzz_page", f"info_btn-filter{kind}", bytes([kind | 0x08]) + page("info_btn"))
+    write("fuzz_page", "status-rows", b"\x00" + status_page(STATUS_ROWS))
+    write("fuzz_page", "status-permit-other",
+          b"\x00" + status_page(STATUS_ROWS[3:5], 'value="disable"'))
+    write("fuzz_page", "status-no-permit", b"\x00" + status_page(STATUS_ROWS[:1], ""))
+    for i, s in enumerate(SNIPPETS):
+        write("fuzz_page", f"snippet{i:02}", bytes([i % 5]) + euc(s) + b"\n")
+    write("fuzz_page", "long-line", b"\x00<p>" + euc("電") * 3000 + b"\n")
+    write("fuzz_page", "long-text", b"\x00<p>\n" + (b"a" * 4000 + b"\n") * 3 + b"<p>\n")
+
+
+def decode_seeds():
+    clear("fuzz_decode_eucjp")
+    seen = set()
+    for name in PAGES:
+        taken = 0
+        for i, line in enumerate(page(name).splitlines(keepends=True)):
+            if any(b >= 0x80 for b in line) and line not in seen and taken < 12:
+                seen.add(line)
+                taken += 1
+                write("fuzz_decode_eucjp", f"{name}-line{i:02}", line)
+    hand = {
+        "battery": euc("電池残量"),
+        "tilde": b"\xa1\xc1",
+        "circled-one": b"\xad\xa1",
+        "jisx0212": b"\x8f\xa2\xaf",
+        "ibm-kanji": b"\xf9\xa1\xfc\xfe",
+        "lone-lead": b"abc\xb0",
+        "half-width-kana": b"\x8e\xb1",
+        "ff": b"\xff\xa1",
+        "empty-cell": b"\xa2\xaf",
+        "absent-row": b"\xa9\xa1",
+        "nul-inside": b"\xc5\xc5\x00\xc3\xd3",
+        "overflow": b"\xc5\xc5" * 2000,
+        "just-fits": b"\xc5\xc5" * 1365,
+    }
+    for name, data in hand.items():
+        write("fuzz_decode_eucjp", name, data)
+
+
+def http_seeds():
+    clear("fuzz_http_answer")
+    for name in PAGES:
+        write("fuzz_http_answer", name, OK + page(name))
+    write("fuzz_http_answer", "status-rows", OK + status_page(STATUS_ROWS))
+    write("fuzz_http_answer", "refused", b"HTTP/1.0 401 Unauthorized\r\n\r\n")
+    write("fuzz_http_answer", "no-http", b"<html><body>hello</body></html>\r\n")
+    write("fuzz_http_answer", "bad-status", b"HTTP/1.1 500 Internal\r\n\r\n")
+    write("fuzz_http_answer", "no-blank", b"HTTP/1.1\r\n")
+    write("fuzz_http_answer", "huge-status", b"HTTP/1.1 99999999999200\r\n")
+    write("fuzz_http_answer", "upper-body", OK + b"<HTML><BODY>\n</BODY>\n<p>after</p>\n")
+    write("fuzz_http_answer", "no-end", OK + b"<html>\n<p>no end marker")
+    write("fuzz_http_answer", "long-line", OK + b"<p>" + b"y" * 9000 + b"</body>\n")
+    write("fuzz_http_answer", "lf-only", b"HTTP/1.0 200 OK\n\n<body>\n</body>\n")
+    write("fuzz_http_answer", "undecodable", OK + b"<p>\x8e\xb1</p>\n</body>\n")
+    write("fuzz_http_answer", "setup-page", OK + page("setup_password"))
+
+
+def profile_seeds():
+    clear("fuzz_profile")
+    files = {
+        "typical": "[application_info]\napp_version=2.1.2\nreload_cycle=20000\n"
+                   "window_pos_x=-100\nwindow_pos_y=200\napp_startup=1\napp_keep_task=0\n\n"
+                   "[router_info]\nconnect_domain=192.168.0.1:8080\nconnect_rt_pw=enc1:AAAA\n",
+        "crlf-bom": "\ufeff[Application_Info]\r\nReload_Cycle = 5000 \r\n; comment\r\n",
+        "duplicates": "[router_info]\nconnect_domain=a\nconnect_domain=b\n"
+                      "[ROUTER_INFO]\nconnect_domain=c\n",
+        "garbage": "=novalue\n[unclosed\n]\nkey\n[]\n= \n[x]]\nk==v\n  [ spaced ]  \n a = b = c \n",
+        "empty-values": "[application_info]\nreload_cycle=\nwindow_pos_x=   \n",
+        "other-sections": "[other]\nx=1\n\n\n[application_info]\n\nreload_cycle=1\n\n[tail]\n",
+        "no-final-newline": "[router_info]\nconnect_user=someone",
+    }
+    for name, text in files.items():
+        write("fuzz_profile", name, text.encode("utf-8"))
+    write("fuzz_profile", "binary", b"[router_info]\nconnect_pass=a\x00b\nx=\xff\xfe\xc3\x28\n\r\r\n")
+    write("fuzz_profile", "cr-only", b"[application_info]\rreload_cycle=1\r")
+
+
+def password_seeds():
+    clear("fuzz_password_forms")
+    # First byte: bit 0 picks the key name.
+    for i, pw in enumerate(["secret", "P@ssw0rd-with-64-chars-" + "x" * 41, "", "a"]):
+        write("fuzz_password_forms", f"legacy{i}", bytes([i & 1]) + scramble(pw))
+    texts = {
+        "enc1-junk": b"enc1:AAAA",
+        "enc1-empty": b"enc1:",
+        "enc1-badchars": b"enc1:****====",
+        "base64-padding": b"YQ==",
+        "base64-midpad": b"YQ==YQ==",
+        "base64-nonascii": b"/////w==",
+        "base64-nul": b"AAAA",
+        "not-base64": b"abc",
+        "utf8-password": "パスワード".encode("utf-8"),
+        "long-password": b"z" * 300,
+        "binary": b"\x00\xff\r\n\t ",
+    }
+    for i, (name, data) in enumerate(texts.items()):
+        write("fuzz_password_forms", name, bytes([i & 1]) + data)
+
+
+PAGE_WORDS = [
+    "<td", "<td class=", "</td>", "<tr>", "<h2>", "</h2>", "<title>", "</title>", "<form",
+    "<form name=", "<input", "<input type=\"hidden\" ", "id=", "name=", "value=", "type=",
+    "hidden", "/>", "<br>", "<!--", "-->", "<!", "<?", "?>", "</", "</body>", "</BODY>",
+    "<body>", "\r\n", "\"", "'", "small_item_td", "small_item_td2", "SESSION_ID",
+    "PERMIT_MODEL", "enable", "disable", "info_remote_main_reboot", "info_btn_reboot",
+    "info_remote_main_standby", "info_btn_standby", "info_remote_main_priority",
+    "info_btn_priority", "HTTP/1.1 200", "HTTP/1.0 200 OK\r\n", "HTTP/1.1 401",
+    "HTTP", "\x8f", "\x8e",
+]
+PAGE_LABELS = [
+    "装置情報", "ファームウェアバージョン", "ファームウェア更新通知", "電池残量", "接続状態",
+    "電波状態", "WAN側状態", "IPアドレス／ネットマスク", "ドメイン名", "無線情報",
+    "WiFi WAN側連動", "インターネット未接続", "インターネット利用可能(公衆無線LAN)",
+    "インターネット利用可能(WiMAX)", "レベル：", "■", "□", "（", "％）", "充電中",
+    "新ファームウェアへ更新可能", "[管理者パスワードの初期設定]", "～",
+]
+PROFILE_WORDS = [
+    "[application_info]", "[router_info]", "app_version=", "reload_cycle=", "window_pos_x=",
+    "window_pos_y=", "app_startup=", "app_keep_task=", "connect_domain=", "connect_user=",
+    "connect_pass=", "connect_rt_pw=", "router_host=", "maker_host=", "enc1:", ";", "=", "[",
+    "]", "\r\n", "\xef\xbb\xbf", "-2147483649", "99999999999",
+]
+
+
+def dict_entry(data):
+    text = "".join(chr(b) if 0x20 <= b < 0x7F and b not in (0x22, 0x5C) else f"\\x{b:02x}"
+                   for b in data)
+    return f'"{text}"\n'
+
+
+def write_dicts():
+    def raw(word):
+        return word.encode("latin-1").decode("unicode_escape").encode("latin-1")
+
+    words = [raw(w) for w in PAGE_WORDS] + [euc(w) for w in PAGE_LABELS]
+    (HERE / "page.dict").write_text(
+        "# Tags, attribute values, answer lines and the EUC-JP labels of the router's pages.\n"
+        + "".join(dict_entry(w) for w in words))
+    (HERE / "profile.dict").write_text(
+        "# Sections, keys and markers of the settings file.\n"
+        + "".join(dict_entry(raw(w)) for w in PROFILE_WORDS))
+
+
+if __name__ == "__main__":
+    write_dicts()
+    page_seeds()
+    decode_seeds()
+    http_seeds()
+    profile_seeds()
+    password_seeds()
