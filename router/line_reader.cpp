@@ -12,6 +12,10 @@ int LineReader::ReadLine(char* buffer) {
   while (stored < kMaxLineBytes) {
     if (begin_ == end_) {
       if (closed_) break;
+      if (deadline_ != Deadline::max() && std::chrono::steady_clock::now() >= deadline_) {
+        buffer[stored] = '\0';
+        return -1;
+      }
       ssize_t got;
       do {
         got = recv(fd_, pending_.data(), pending_.size(), 0);

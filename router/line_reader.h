@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 
 namespace korvo {
@@ -11,12 +12,17 @@ constexpr size_t kMaxLineBytes = 4094;    // a longer line is cut here and goes 
 
 class LineReader {
  public:
-  explicit LineReader(int fd) : fd_(fd) {}
+  using Deadline = std::chrono::steady_clock::time_point;
+
+  // No receive starts after `deadline`: a peer that trickles bytes never trips the socket's
+  // per-receive time-out, so the whole read needs a bound of its own.
+  explicit LineReader(int fd, Deadline deadline = Deadline::max()) : fd_(fd), deadline_(deadline) {}
 
   // Stores the next line, line feed included, into `buffer` (kLineBufferSize bytes) and
   // NUL-terminates it. Returns the bytes stored, 0 when the peer closed before sending
-  // anything, -1 on a socket error or time-out. Receives only while the line is incomplete,
-  // so a line already received is handed over without waiting for more.
+  // anything, -1 on a socket error, a time-out or once the deadline has passed. Receives only
+  // while the line is incomplete, so a line already received is handed over without waiting
+  // for more.
   int ReadLine(char* buffer);
 
   int fd() const { return fd_; }
@@ -25,6 +31,7 @@ class LineReader {
 
  private:
   int fd_;
+  Deadline deadline_;
   std::array<char, kLineBufferSize> pending_{};
   size_t begin_ = 0;
   size_t end_ = 0;

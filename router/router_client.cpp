@@ -147,7 +147,8 @@ LinkResult RouterClient::GetPage(const std::optional<std::string>& host, const s
   }
   if (!SendAll(socket.fd(), *request)) return kLinkSendFailed;
 
-  LineReader reader(socket.fd());
+  LineReader reader(socket.fd(), std::chrono::steady_clock::now() +
+                                     std::chrono::milliseconds(kPageReadTimeoutMs));
   char line[kLineBufferSize];
   const int length = reader.ReadLine(line);
   if (length < 0) return kLinkReceiveFailed;

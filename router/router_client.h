@@ -25,6 +25,11 @@ constexpr int kConnectTimeoutMs = 3000;
 constexpr int kReceiveTimeoutMs = 3000;
 constexpr int kSendTimeoutMs = 3000;
 constexpr size_t kMaxPageBytes = 1024 * 1024;  // a router that streams without end is cut off
+// A GET answer (status line and page) starts no receive later than this after the request was
+// sent, so a router that trickles its page gives up the link within this plus one receive
+// time-out. The router's pages are a few KB and come in milliseconds on its LAN. A post's
+// answer is one receive, bounded by kReceiveTimeoutMs alone.
+constexpr int kPageReadTimeoutMs = 10000;
 
 class RouterClient : public RouterOperations {
  public:

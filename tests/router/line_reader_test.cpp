@@ -6,7 +6,10 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace korvo {
@@ -89,6 +92,34 @@ TEST_F(SocketPair, HandsOverReceivedLinesWithoutWaiting) {
   EXPECT_EQ(reader.ReadLine(buffer), 8);
   EXPECT_STREQ(buffer, "</BODY>\n");
   EXPECT_EQ(reader.ReadLine(buffer), -1);
+}
+
+TEST_F(SocketPair, NoReceiveStartsAfterTheDeadline) {
+  using std::chrono::milliseconds;
+  using std::chrono::steady_clock;
+  // Waiting bytes are not taken once the deadline has passed.
+  Write("xx");
+  LineReader late(fds_[0], steady_clock::now() - milliseconds(1));
+  char buffer[kLineBufferSize];
+  EXPECT_EQ(late.ReadLine(buffer), -1);
+  EXPECT_EQ(late.received(), 0u);
+
+  // A peer that trickles one byte every few milliseconds never lets a receive time out; the
+  // deadline still ends the line it is in the middle of. The writer gives up after a few
+  // seconds, so a reader that ignored the deadline would see a whole line or the end instead.
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 2000 && !stop.load(); ++i) {
+      if (write(fds_[1], "x", 1) != 1) break;
+      std::this_thread::sleep_for(milliseconds(2));
+    }
+    [[maybe_unused]] const ssize_t n = write(fds_[1], "\n", 1);
+  });
+  LineReader reader(fds_[0], steady_clock::now() + milliseconds(100));
+  EXPECT_EQ(reader.ReadLine(buffer), -1);
+  EXPECT_GT(reader.received(), 2u);
+  stop.store(true);
+  writer.join();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -267,6 +268,24 @@ TEST_F(RouterClientTest, ConcurrentOperationsShareThePageStateSafely) {
   }
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(failures.load(), 0);
+}
+
+TEST_F(RouterClientTest, DrippingRouterGivesUpTheLinkAtTheDeadline) {
+  // One byte a second: no receive ever times out, and the whole page would take hours.
+  sim_.SetFault(Fault::Drip);
+  auto poll = std::async(std::launch::async, [&] { return Poll(); });
+  const auto bound =
+      std::chrono::milliseconds(kConnectTimeoutMs + kPageReadTimeoutMs + kReceiveTimeoutMs + 10000);
+  if (poll.wait_for(bound) != std::future_status::ready) {
+    sim_.Stop();  // ends the drip, so the poll can be collected
+    FAIL() << "the page read did not end at its deadline";
+  }
+  EXPECT_EQ(poll.get(), kLinkReceiveFailed);
+  // The gate is free again, and the router is polled as soon as it answers normally.
+  ASSERT_TRUE(LinkGate::TryEnter());
+  LinkGate::Leave();
+  sim_.SetFault(Fault::None);
+  EXPECT_EQ(Poll(), kLinkOk);
 }
 
 }  // namespace
