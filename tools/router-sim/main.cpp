@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/router-sim/router_simulator.h"
 
@@ -30,6 +31,7 @@ constexpr const char* kUsage =
     "  --reboot-seconds N        how long a reboot refuses connections (default 5)\n"
     "  --drip-ms N               milliseconds between the bytes of the drip fault (default 1000)\n"
     "  --port-file FILE          write the port listened on to FILE\n"
+    "  --log FILE                on exit, write the request line of every request to FILE\n"
     "  --help                    show this text\n"
     "\n"
     "Prints \"listening on 127.0.0.1:PORT\" and runs until SIGINT or SIGTERM.\n";
@@ -82,6 +84,14 @@ bool WritePortFile(const std::string& path, uint16_t port) {
   return std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
+// Request lines only: the headers carry the accounts' credentials.
+bool WriteRequestLog(const std::string& path, const std::vector<std::string>& requests) {
+  std::ofstream out(path, std::ios::trunc);
+  for (const std::string& request : requests)
+    out << request.substr(0, request.find("\r\n")) << '\n';
+  return static_cast<bool>(out.flush());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,6 +100,7 @@ int main(int argc, char** argv) {
   korvo::sim::Fault fault = korvo::sim::Fault::None;
   std::optional<std::string> listen;
   std::string portFile;
+  std::string logFile;
 
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -106,7 +117,7 @@ int main(int argc, char** argv) {
       state.firmwareUpdate = true;
     } else if (arg == "--listen" || arg == "--admin-password" || arg == "--fault" ||
                arg == "--permit" || arg == "--port-file" || arg == "--reboot-seconds" ||
-               arg == "--drip-ms") {
+               arg == "--drip-ms" || arg == "--log") {
       const std::optional<std::string_view> v = value();
       if (!v) return Fail(std::string(arg) + " needs a value");
       if (arg == "--listen") {
@@ -115,6 +126,8 @@ int main(int argc, char** argv) {
         state.adminPassword = std::string(*v);
       } else if (arg == "--port-file") {
         portFile = std::string(*v);
+      } else if (arg == "--log") {
+        logFile = std::string(*v);
       } else if (arg == "--fault") {
         bool known = false;
         for (const FaultName& f : kFaults) {
@@ -183,5 +196,9 @@ int main(int argc, char** argv) {
   int received = 0;
   sigwait(&signals, &received);
   simulator.Stop();
+  if (!logFile.empty() && !WriteRequestLog(logFile, simulator.requests())) {
+    std::fprintf(stderr, "korvo-router-sim: cannot write %s\n", logFile.c_str());
+    return 1;
+  }
   return 0;
 }
