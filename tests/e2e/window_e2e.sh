@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# The real program under Xvfb (trayer as the tray) against the router simulator program,
+# driven from outside with xdotool: reload, reboot with its question answered by Enter,
+# the exit command, and standby, which ends the program by itself. The simulator's request
+# log then has to show the reads and the posts.
+#   window_e2e.sh PROGRAM SIMULATOR
+# Exits 77 (skipped) when Xvfb, xdotool, trayer or python3 is missing.
+set -uo pipefail
+
+PROGRAM=$1
+SIM=$2
+for tool in Xvfb xdotool trayer python3; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "e2e: $tool is not installed; skipped"
+    exit 77
+  fi
+done
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/korvo-e2e.XXXXXX")
+PIDS=()
+cleanup() {
+  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "e2e: $*" >&2
+  for log in "$WORK"/*.log; do
+    [ -s "$log" ] && { echo "--- $log" >&2; cat "$log" >&2; }
+  done
+  exit 1
+}
+
+# wait_for SECONDS COMMAND...: until COMMAND succeeds, at most SECONDS.
+wait_for() {
+  local limit=$(($1 * 10))
+  shift
+  for _ in $(seq "$limit"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# A display the server picks itself, reachable only through its local socket.
+exec 3>"$WORK/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+PIDS+=($!)
+exec 3>&-
+wait_for 10 test -s "$WORK/display" || fail "Xvfb did not start"
+export DISPLAY=":$(tr -d ' \n' <"$WORK/display")"
+unset WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+
+trayer --edge top --align right --widthtype pixel --width 120 --height 24 \
+  --transparent false >"$WORK/trayer.log" 2>&1 &
+PIDS+=($!)
+
+ADMIN_PASSWORD="e2e-$$-pw"
+"$SIM" --listen 127.0.0.1:0 --port-file "$WORK/port" --log "$WORK/requests" \
+  --admin-password "$ADMIN_PASSWORD" --reboot-seconds 1 >"$WORK/sim.log" 2>&1 &
+SIM_PID=$!
+PIDS+=($SIM_PID)
+wait_for 10 test -s "$WORK/port" || fail "the simulator wrote no port"
+HOST="127.0.0.1:$(tr -d ' \n' <"$WORK/port")"
+
+export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data"
+export XDG_RUNTIME_DIR="$WORK/runtime"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+SETTINGS="$XDG_CONFIG_HOME/KorvoWiMaxTool/KorvoWiMaxTool.ini"
+mkdir -m 700 -p "$(dirname "$SETTINGS")"
+# The administrator password in the older scrambled form, which the program reads.
+SCRAMBLED=$(python3 - "$ADMIN_PASSWORD" <<'PY'
+import base64, sys
+data = bytearray(sys.argv[1].encode("ascii"))
+for i, b in enumerate(data):
+    data[i] = ((b << 1) | (b >> 7)) & 0xFF if i % 2 == 0 else ((b >> 1) | (b << 7)) & 0xFF
+print(base64.b64encode(bytes(data)).decode())
+PY
+)
+# A long poll cycle: every status read in the log is one the test asked for.
+(umask 077 && cat >"$SETTINGS" <<INI
+[application_info]
+reload_cycle=600000
+window_pos_x=100
+window_pos_y=100
+[router_info]
+connect_domain=$HOST
+router_host=$HOST
+maker_host=$HOST
+connect_rt_pw=$SCRAMBLED
+INI
+)
+
+window_of() {  # window_of TITLE: the id of the mapped window with exactly that title
+  xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1
+}
+has_window() { [ -n "$(window_of "$1")" ]; }
+press() {  # press WINDOW KEYS...: focus the window, then type
+  local window=$1
+  shift
+  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+  xdotool key --clearmodifiers "$@"
+}
+answer_question() {  # a message box of the program: Enter takes its default button
+  wait_for 10 has_window KorvoWiMaxTool || fail "no question was asked"
+  press "$(window_of KorvoWiMaxTool)" Return
+  wait_for 10 bash -c "! xdotool search --onlyvisible --name '^KorvoWiMaxTool\$' >/dev/null 2>&1" ||
+    fail "the question stayed open"
+}
+
+echo "e2e: run 1: reload, reboot, exit"
+"$PROGRAM" >"$WORK/program1.log" 2>&1 &
+PROGRAM_PID=$!
+PIDS+=($PROGRAM_PID)
+wait_for 20 has_window "Korvo WiMAX Tool" || fail "the window did not appear"
+WINDOW=$(window_of "Korvo WiMAX Tool")
+sleep 2  # the first status poll
+press "$WINDOW" alt+g            # reload
+sleep 1
+press "$WINDOW" alt+d            # the detail area with the text buttons
+sleep 0.5
+press "$WINDOW" alt+r            # reboot: "再起動を実行しますか？"
+answer_question
+sleep 2
+# The exit command of the system menu, by the mouse on the menu bar, then its mnemonic.
+xdotool mousemove --window "$WINDOW" 20 8 click 1
+sleep 0.5
+xdotool key x
+wait_for 20 bash -c "! kill -0 $PROGRAM_PID 2>/dev/null" || fail "the exit command did not end the program"
+wait "$PROGRAM_PID"
+[ $? -eq 0 ] || fail "run 1 ended with a failure"
+grep -q '^window_pos_x=' "$SETTINGS" || fail "the settings were not saved at the end"
+
+echo "e2e: run 2: standby ends the program"
+sleep 1  # the simulated reboot is over
+"$PROGRAM" >"$WORK/program2.log" 2>&1 &
+PROGRAM_PID=$!
+PIDS+=($PROGRAM_PID)
+wait_for 20 has_window "Korvo WiMAX Tool" || fail "the window did not appear again"
+WINDOW=$(window_of "Korvo WiMAX Tool")
+sleep 2
+press "$WINDOW" alt+d
+sleep 0.5
+press "$WINDOW" alt+t            # standby: "休止状態に移行して、アプリケーションを終了します。..."
+answer_question
+wait_for 30 bash -c "! kill -0 $PROGRAM_PID 2>/dev/null" || fail "standby did not end the program"
+wait "$PROGRAM_PID"
+[ $? -eq 0 ] || fail "run 2 ended with a failure"
+
+# The simulator writes its request log when it ends.
+kill -TERM "$SIM_PID"
+wait "$SIM_PID" 2>/dev/null
+test -s "$WORK/requests" || fail "the simulator wrote no request log"
+echo "e2e: requests"
+cat "$WORK/requests"
+
+python3 - "$WORK/requests" <<'PY' || fail "the request log lacks what the commands send"
+import sys
+lines = [l.rstrip("\n") for l in open(sys.argv[1])]
+status = "GET /index.cgi/info_remote_main HTTP/1.0"
+reboot = "POST /index.cgi/info_btn_reboot HTTP/1.1"
+standby = "POST /index.cgi/info_btn_standby HTTP/1.1"
+assert lines.count(reboot) == 1, "one reboot post"
+assert lines.count(standby) == 1, "one standby post"
+before_reboot = lines[: lines.index(reboot)]
+assert before_reboot.count(status) >= 2, "the first poll and the reload before the reboot"
+assert lines.index(reboot) < lines.index(standby)
+PY
+echo "e2e: passed"
