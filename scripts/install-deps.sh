@@ -8,7 +8,7 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
-  libsodium-dev
+  libsodium-dev libsecret-1-dev gnome-keyring dbus
   fonts-ipafont-gothic fonts-dejavu-core
   xvfb xauth xdotool trayer imagemagick x11-utils
   desktop-file-utils appstream

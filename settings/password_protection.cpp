@@ -1,93 +1,30 @@
 #include "settings/password_protection.h"
 
-#include <fcntl.h>
 #include <sodium.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
+#include <atomic>
+#include <utility>
 #include <vector>
 
 #include "router/encodings.h"
-#include "settings/atomic_file.h"
 
 namespace korvo {
 
 namespace {
 
-constexpr size_t kKeySize = crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
 constexpr size_t kNonceSize = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
 constexpr size_t kTagSize = crypto_aead_xchacha20poly1305_ietf_ABYTES;
 constexpr size_t kLegacyMaxBytes = 64;
-
-using Key = std::array<unsigned char, kKeySize>;
+static_assert(kSecretKeySize == crypto_aead_xchacha20poly1305_ietf_KEYBYTES);
 
 // Wipes the key when it goes out of scope.
 struct KeyHolder {
-  Key key{};
+  SecretKey key{};
   ~KeyHolder() { sodium_memzero(key.data(), key.size()); }
 };
 
-enum class KeyStatus { Ok, Missing, Refused };
-
-bool ReadAll(int fd, unsigned char* out, size_t size) {
-  size_t got = 0;
-  while (got < size) {
-    ssize_t n = read(fd, out + got, size - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    got += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool WriteAll(int fd, const unsigned char* data, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = write(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// A key is used only from a regular file of the user that nobody else may read or write. A
-// refused key is left alone: replacing it would lose every password stored with it.
-KeyStatus ReadKey(const std::string& path, Key* key) {
-  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? KeyStatus::Missing : KeyStatus::Refused;
-  struct stat st {};
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
-            (st.st_mode & 077) == 0 && st.st_size == static_cast<off_t>(kKeySize) &&
-            ReadAll(fd, key->data(), key->size());
-  close(fd);
-  return ok ? KeyStatus::Ok : KeyStatus::Refused;
-}
-
-KeyStatus CreateKey(const std::string& path, Key* key) {
-  std::string dir = DirectoryOf(path);
-  if (!MakeDirectories(dir, 0700)) return KeyStatus::Refused;
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    // Another process was quicker: use its key.
-    return errno == EEXIST ? ReadKey(path, key) : KeyStatus::Refused;
-  }
-  randombytes_buf(key->data(), key->size());
-  bool ok = fchmod(fd, 0600) == 0 && WriteAll(fd, key->data(), key->size()) && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (!ok) {
-    unlink(path.c_str());
-    return KeyStatus::Refused;
-  }
-  int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    fsync(dirFd);
-    close(dirFd);
-  }
-  return KeyStatus::Ok;
-}
+std::atomic<KeyStorage> keyStorage{KeyStorage::File};
 
 bool IsStandardBase64(std::string_view text) {
   if (text.size() % 4 != 0) return false;
@@ -114,15 +51,27 @@ unsigned char RotateRight(unsigned char b) {
 
 }  // namespace
 
-PasswordProtection::PasswordProtection(std::string keyPath) : keyPath_(std::move(keyPath)) {}
+void SetKeyStorage(KeyStorage storage) {
+  keyStorage.store(storage);
+}
+KeyStorage CurrentKeyStorage() {
+  return keyStorage.load();
+}
+
+PasswordProtection::PasswordProtection(std::string keyPath)
+    : PasswordProtection(CurrentKeyStorage() == KeyStorage::Keyring && !keyPath.empty()
+                             ? UserKeyStore(keyPath)
+                             : std::make_shared<FileKeyStore>(keyPath),
+                         keyPath) {}
+
+PasswordProtection::PasswordProtection(std::shared_ptr<const KeyStore> store, std::string keyPath)
+    : keyPath_(std::move(keyPath)), store_(std::move(store)) {}
 
 std::optional<std::string> PasswordProtection::Protect(std::string_view password,
                                                        std::string_view keyName) const {
-  if (keyPath_.empty() || sodium_init() < 0) return std::nullopt;
+  if (!store_ || sodium_init() < 0) return std::nullopt;
   KeyHolder holder;
-  KeyStatus status = ReadKey(keyPath_, &holder.key);
-  if (status == KeyStatus::Missing) status = CreateKey(keyPath_, &holder.key);
-  if (status != KeyStatus::Ok) return std::nullopt;
+  if (store_->LoadOrCreate(&holder.key) != KeyStatus::Ok) return std::nullopt;
 
   std::vector<unsigned char> sealed(kNonceSize + password.size() + kTagSize);
   randombytes_buf(sealed.data(), kNonceSize);
@@ -143,7 +92,7 @@ std::optional<std::string> PasswordProtection::Protect(std::string_view password
 std::optional<std::string> PasswordProtection::Unprotect(std::string_view stored,
                                                          std::string_view keyName) const {
   if (!stored.starts_with(kProtectedPrefix)) return UnscramblePassword(stored);
-  if (keyPath_.empty() || sodium_init() < 0) return std::nullopt;
+  if (!store_ || sodium_init() < 0) return std::nullopt;
   stored.remove_prefix(kProtectedPrefix.size());
   if (stored.empty()) return std::nullopt;
 
@@ -155,7 +104,7 @@ std::optional<std::string> PasswordProtection::Unprotect(std::string_view stored
     return std::nullopt;
   }
   KeyHolder holder;
-  if (ReadKey(keyPath_, &holder.key) != KeyStatus::Ok) return std::nullopt;
+  if (store_->Load(&holder.key) != KeyStatus::Ok) return std::nullopt;
 
   // One spare byte keeps the buffer real when the password is empty.
   std::vector<unsigned char> plain(sealedLength - kNonceSize - kTagSize + 1);

@@ -6,19 +6,34 @@
 // files is read, never written.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "settings/key_store.h"
 
 namespace korvo {
 
 inline constexpr std::string_view kProtectedPrefix = "enc1:";
 
+// Where PasswordProtection(keyPath) keeps the per-user key. The key file is the default, so
+// tests and tools never touch the user's keyring; the programs choose the keyring at start-up,
+// before they read their settings.
+enum class KeyStorage {
+  File,     // the key file alone
+  Keyring,  // the desktop keyring when a session bus is configured, else the key file
+};
+void SetKeyStorage(KeyStorage storage);
+KeyStorage CurrentKeyStorage();
+
 class PasswordProtection {
  public:
   // `keyPath`: the key file, created (folder 0700, file 0600) the first time a password is
-  // protected.
+  // protected; with KeyStorage::Keyring also the name of the key's keyring item.
   explicit PasswordProtection(std::string keyPath);
+  // The key from `store`.
+  PasswordProtection(std::shared_ptr<const KeyStore> store, std::string keyPath);
 
   // The stored form of `password` under `keyName`, or nullopt when the key cannot be read
   // or created.
@@ -31,6 +46,7 @@ class PasswordProtection {
 
  private:
   std::string keyPath_;
+  std::shared_ptr<const KeyStore> store_;
 };
 
 // The legacy form: at most 64 ASCII bytes, even positions rotated left by one bit, odd

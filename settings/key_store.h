@@ -1,0 +1,103 @@
+// Where the per-user key of the stored passwords lives: the key file, or the desktop keyring
+// (a Secret Service such as GNOME Keyring or KWallet on the session bus).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace korvo {
+
+inline constexpr std::size_t kSecretKeySize = 32;
+using SecretKey = std::array<unsigned char, kSecretKeySize>;
+
+enum class KeyStatus {
+  Ok,
+  Missing,  // there is no key yet
+  Refused,  // a key may exist but cannot be used; never replace it, that would lose passwords
+};
+
+class KeyStore {
+ public:
+  virtual ~KeyStore() = default;
+  // The key that opens stored passwords. Never creates or moves a key.
+  virtual KeyStatus Load(SecretKey* key) const = 0;
+  // The key that protects a password: the existing one, or a fresh one kept for next time.
+  virtual KeyStatus LoadOrCreate(SecretKey* key) const = 0;
+};
+
+// The key file: a regular file of the user that nobody else may read or write, created
+// exclusively (folder 0700, file 0600).
+class FileKeyStore final : public KeyStore {
+ public:
+  explicit FileKeyStore(std::string path);
+  KeyStatus Load(SecretKey* key) const override;
+  KeyStatus LoadOrCreate(SecretKey* key) const override;
+  // Removes the key file; true when it is gone.
+  bool Remove() const;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// One keyring item holding the key, found by the key file's path (so every data folder has
+// its own key, as with the file).
+enum class KeyringResult {
+  Ok,
+  NotFound,     // the keyring answered: no such item
+  Unavailable,  // no Secret Service on the session bus
+  Failed,       // the keyring is there but did not answer in time, is locked, or refused
+};
+
+class Keyring {
+ public:
+  virtual ~Keyring() = default;
+  virtual KeyringResult Lookup(SecretKey* key) const = 0;
+  // Ok only once the keyring has confirmed the store.
+  virtual KeyringResult Store(const SecretKey& key) const = 0;
+  virtual KeyringResult Clear() const = 0;
+};
+
+// The key in the keyring, with the key file as fallback.
+//
+// While a key file exists it is the key: reading never moves it, and only LoadOrCreate (the
+// write path) moves it into the keyring, then removes the file once the keyring hands the
+// same key back. A key file whose key differs from the keyring's (written where no keyring
+// was reachable) stays, and stays the key. Without a Secret Service everything is the file's.
+// A keyring that is there but fails never leads to a new key: that would shadow the one in it.
+class KeyringKeyStore final : public KeyStore {
+ public:
+  KeyringKeyStore(std::shared_ptr<const Keyring> keyring, std::string keyPath);
+  KeyStatus Load(SecretKey* key) const override;
+  KeyStatus LoadOrCreate(SecretKey* key) const override;
+
+ private:
+  void MoveIntoKeyring(const SecretKey& key) const;
+
+  std::shared_ptr<const Keyring> keyring_;
+  FileKeyStore file_;
+};
+
+// Whether this build can talk to a Secret Service.
+bool KeyringSupported();
+
+// Whether a session bus is configured for this process: $DBUS_SESSION_BUS_ADDRESS, or the
+// socket $XDG_RUNTIME_DIR/bus. Without one the keyring is never asked, so nothing starts a
+// bus of its own.
+bool SessionBusConfigured();
+
+// How long one keyring call may take before it counts as failed.
+inline constexpr int kKeyringTimeoutMs = 3000;
+
+// The Secret Service item for the key file `keyPath`; nullptr when this build has no keyring
+// support or no session bus is configured.
+std::shared_ptr<const Keyring> SessionKeyring(const std::string& keyPath,
+                                              int timeoutMs = kKeyringTimeoutMs);
+
+// The store a program uses for `keyPath`: the keyring with the file as fallback when a
+// session bus is configured, else the file alone.
+std::shared_ptr<const KeyStore> UserKeyStore(const std::string& keyPath);
+
+}  // namespace korvo

@@ -1,0 +1,193 @@
+// The per-user key in a real Secret Service. Run by keyring_test.sh inside a private session
+// bus with its own GNOME Keyring; refuses to run anywhere else, so the user's keyring is never
+// touched.
+#include <gtest/gtest.h>
+
+#if KORVO_HAVE_LIBSECRET
+#include <libsecret/secret.h>
+#endif
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "settings/key_store.h"
+#include "settings/password_protection.h"
+#include "settings/support/temp_home.h"
+
+namespace korvo {
+namespace {
+
+using test::TempHome;
+
+constexpr char kPrivateBus[] = "KORVO_PRIVATE_KEYRING";
+
+class KeyringTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    SetKeyStorage(KeyStorage::Keyring);
+    keyPath_ = KeyFilePath(home_.env());
+    keyring_ = SessionKeyring(keyPath_);
+    ASSERT_TRUE(keyring_);
+  }
+  void TearDown() override {
+    keyring_->Clear();
+    SetKeyStorage(KeyStorage::File);
+  }
+
+  SecretKey KeyFileBytes() const {
+    std::string bytes = test::ReadFile(keyPath_);
+    SecretKey key{};
+    EXPECT_EQ(bytes.size(), key.size());
+    std::copy_n(bytes.begin(), std::min(bytes.size(), key.size()), key.begin());
+    return key;
+  }
+
+  TempHome home_;
+  std::string keyPath_;
+  std::shared_ptr<const Keyring> keyring_;
+};
+
+TEST_F(KeyringTest, KeyIsStoredInTheKeyring) {
+  SecretKey none;
+  ASSERT_EQ(keyring_->Lookup(&none), KeyringResult::NotFound);
+
+  auto stored = PasswordProtection(keyPath_).Protect("Adm1n-Secret", "connect_rt_pw");
+  ASSERT_TRUE(stored);
+  EXPECT_FALSE(test::Exists(keyPath_)) << "no key file beside the keyring";
+  SecretKey key;
+  ASSERT_EQ(keyring_->Lookup(&key), KeyringResult::Ok);
+
+  // Another process (a fresh protection) finds the same key there.
+  EXPECT_EQ(PasswordProtection(keyPath_).Unprotect(*stored, "connect_rt_pw"), "Adm1n-Secret");
+  ASSERT_TRUE(PasswordProtection(keyPath_).Protect("again", "connect_rt_pw"));
+  SecretKey later;
+  ASSERT_EQ(keyring_->Lookup(&later), KeyringResult::Ok);
+  EXPECT_EQ(later, key) << "the key is kept";
+
+  // Items are per key file: another data folder has its own.
+  TempHome other;
+  SecretKey otherKey;
+  EXPECT_EQ(SessionKeyring(KeyFilePath(other.env()))->Lookup(&otherKey), KeyringResult::NotFound);
+}
+
+TEST_F(KeyringTest, KeyFileMovesOnceAndOldPasswordsStillOpen) {
+  // Written by an earlier version that knew only the key file.
+  auto before = PasswordProtection(std::make_shared<FileKeyStore>(keyPath_), keyPath_)
+                    .Protect("Adm1n-Secret", "connect_rt_pw");
+  ASSERT_TRUE(before);
+  SecretKey fileKey = KeyFileBytes();
+
+  PasswordProtection protection(keyPath_);
+  EXPECT_EQ(protection.Unprotect(*before, "connect_rt_pw"), "Adm1n-Secret");
+  EXPECT_TRUE(test::Exists(keyPath_)) << "reading does not move the key";
+  SecretKey key;
+  EXPECT_EQ(keyring_->Lookup(&key), KeyringResult::NotFound);
+
+  auto after = protection.Protect("n3w-Secret", "connect_rt_pw");
+  ASSERT_TRUE(after);
+  EXPECT_FALSE(test::Exists(keyPath_)) << "removed once the keyring holds it";
+  ASSERT_EQ(keyring_->Lookup(&key), KeyringResult::Ok);
+  EXPECT_EQ(key, fileKey);
+  EXPECT_EQ(protection.Unprotect(*before, "connect_rt_pw"), "Adm1n-Secret");
+  EXPECT_EQ(protection.Unprotect(*after, "connect_rt_pw"), "n3w-Secret");
+
+  // Once: later writes leave the item as it is and make no file.
+  ASSERT_TRUE(protection.Protect("third", "connect_rt_pw"));
+  SecretKey again;
+  ASSERT_EQ(keyring_->Lookup(&again), KeyringResult::Ok);
+  EXPECT_EQ(again, fileKey);
+  EXPECT_FALSE(test::Exists(keyPath_));
+}
+
+// The fallback needs a process whose bus connection was never made: GLib keeps the first one.
+TEST(KeyringFallbackTest, KeyFileWithoutABus) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* name;
+    const char* busAddress;  // nullptr: unset
+  };
+  const Case cases[] = {
+      {"no bus configured", nullptr},
+      {"bus address that leads nowhere", "unix:path=/nonexistent/korvo-bus"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          if (c.busAddress) {
+            setenv("DBUS_SESSION_BUS_ADDRESS", c.busAddress, 1);
+          } else {
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
+          }
+          unsetenv("XDG_RUNTIME_DIR");
+          SetKeyStorage(KeyStorage::Keyring);
+          TempHome home;
+          std::string path = KeyFilePath(home.env());
+          auto stored = PasswordProtection(path).Protect("Adm1n-Secret", "connect_rt_pw");
+          bool ok = stored && test::ModeOf(path) == 0600 &&
+                    PasswordProtection(path).Unprotect(*stored, "connect_rt_pw") == "Adm1n-Secret";
+          if (auto keyring = SessionKeyring(path)) {
+            SecretKey key;
+            ok = ok && keyring->Lookup(&key) == KeyringResult::Unavailable;
+          }
+          std::exit(ok ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+  }
+}
+
+#if KORVO_HAVE_LIBSECRET
+void LockDefaultCollection() {
+  GError* error = nullptr;
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+  ASSERT_TRUE(service) << error->message;
+  SecretCollection* collection = secret_collection_for_alias_sync(
+      service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+  ASSERT_TRUE(collection) << (error ? error->message : "no default collection");
+  GList* objects = g_list_append(nullptr, collection);
+  gint locked = secret_service_lock_sync(service, objects, nullptr, nullptr, &error);
+  g_list_free(objects);
+  g_object_unref(collection);
+  g_object_unref(service);
+  ASSERT_EQ(locked, 1) << (error ? error->message : "");
+}
+
+// keyring_test.sh runs this one in a session of its own: nothing unlocks the keyring again
+// without a person at a prompt.
+TEST(KeyringLockedTest, LockedKeyringNeverLeadsToANewKey) {
+  SetKeyStorage(KeyStorage::Keyring);
+  TempHome home;
+  std::string path = KeyFilePath(home.env());
+  auto stored = PasswordProtection(path).Protect("Adm1n-Secret", "connect_rt_pw");
+  ASSERT_TRUE(stored);
+  ASSERT_FALSE(test::Exists(path));
+
+  LockDefaultCollection();
+  SecretKey key;
+  EXPECT_EQ(SessionKeyring(path)->Lookup(&key), KeyringResult::Failed);
+  EXPECT_EQ(PasswordProtection(path).Unprotect(*stored, "connect_rt_pw"), std::nullopt);
+  EXPECT_EQ(PasswordProtection(path).Protect("other", "connect_rt_pw"), std::nullopt);
+  EXPECT_FALSE(test::Exists(path)) << "no key file may shadow the locked one";
+
+  // No key anywhere yet: the locked keyring takes none, so the key file does.
+  TempHome fresh;
+  std::string freshPath = KeyFilePath(fresh.env());
+  auto first = PasswordProtection(freshPath).Protect("first", "connect_rt_pw");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(test::ModeOf(freshPath), 0600);
+  EXPECT_EQ(PasswordProtection(freshPath).Unprotect(*first, "connect_rt_pw"), "first");
+}
+#endif
+
+}  // namespace
+}  // namespace korvo
+
+int main(int argc, char** argv) {
+  if (!korvo::KeyringSupported() || !std::getenv(korvo::kPrivateBus)) {
+    std::puts("SKIP: needs keyring support and the private session bus of keyring_test.sh");
+    return 77;
+  }
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
