@@ -267,8 +267,13 @@ void Controller::StatusEndStep(const RunContext& run) {
     workingStatus = run.fetched;
     statusStale = false;
     everFetched = true;
+    const bool recovered = longFailure;
     longFailure = false;
     appState.HandleEvent(AppState::PollSucceeded);
+    if (statusObserver != nullptr) {
+      statusObserver->OnPollSucceeded(clock_.Now(), workingStatus);
+      if (recovered) statusObserver->OnStatusRecovered();
+    }
     if (firstPollPending && workingStatus.firmware_update == 1) OfferFirmwarePage();
     if (workingStatus.connection_type == 1 || workingStatus.connection_type == 2) {
       view_.ShowControl(IDC_SWITCH, true);
@@ -280,13 +285,18 @@ void Controller::StatusEndStep(const RunContext& run) {
     presentation.state = workingStatus.connection_type;
 
     const int32_t percent = workingStatus.battery_percent < 0 ? 100 : workingStatus.battery_percent;
-    if (lastBatteryPercent > 20 && percent <= 20 && !lowBatteryMessageOpen) {
-      lowBatteryMessageOpen = true;
-      view_.ShowMessage(163, MsgButtons::Ok, MsgIcon::Warning);
-      lowBatteryMessageOpen = false;
+    if (lastBatteryPercent > 20 && percent <= 20) {
+      // Before the message box, which waits for the user.
+      if (statusObserver != nullptr) statusObserver->OnLowBattery(percent);
+      if (!lowBatteryMessageOpen) {
+        lowBatteryMessageOpen = true;
+        view_.ShowMessage(163, MsgButtons::Ok, MsgIcon::Warning);
+        lowBatteryMessageOpen = false;
+      }
     }
     lastBatteryPercent = percent;
   } else {
+    if (statusObserver != nullptr) statusObserver->OnPollFailed(clock_.Now());
     view_.FocusControl(IDC_RELOAD);
     for (int id : {IDC_SWITCH, IDC_STANDBY, IDC_REBOOT, IDC_CHECK}) view_.EnableControl(id, false);
     if (run.result == kLinkRefused) {
@@ -379,7 +389,9 @@ void Controller::PublishResult() {
   shownStatus = workingStatus;
   if (statusStale && Elapsed(staleSince, clock_.Now()) > StatusTimeout) {
     appState.HandleEvent(AppState::StatusTimedOut);
+    const bool newlyLost = !longFailure;
     longFailure = true;
+    if (newlyLost && statusObserver != nullptr) statusObserver->OnStatusLost();
     view_.ShowControl(IDC_SWITCH, false);
     presentation.state = -1;
   }

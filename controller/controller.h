@@ -59,6 +59,21 @@ struct PendingCommand {
   bool restartRequested = false;
 };
 
+// Told what the status polls found, beyond what the main window shows (the history, desktop
+// notifications). Called on the UI thread from the status end step and the publish step.
+class StatusObserver {
+ public:
+  virtual ~StatusObserver() = default;
+  virtual void OnPollSucceeded(int64_t time, const StatusSummary& status) = 0;
+  // Any failed poll, a refused one included.
+  virtual void OnPollFailed(int64_t time) = 0;
+  // The battery fell to 20 % or less (the moment message 163 is due).
+  virtual void OnLowBattery(int32_t percent) = 0;
+  // The status was lost (StatusTimeout passed) and, later, read again.
+  virtual void OnStatusLost() = 0;
+  virtual void OnStatusRecovered() = 0;
+};
+
 // The notice (0..15) the rules choose from the state machine's flags and the newest status.
 int ChooseNoticeIndex(const AppState& state, bool longFailure, bool everFetched,
                       const StatusSummary& newest);
@@ -136,6 +151,8 @@ class Controller : public AppStateOwner {
   std::map<int32_t, std::string> noticeTexts;
 
   Presentation presentation;
+  // Optional; must outlive the controller's runs.
+  StatusObserver* statusObserver = nullptr;
 
  private:
   struct Life;

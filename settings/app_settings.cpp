@@ -88,6 +88,7 @@ AppSettings LoadSettings(const SettingsFiles& files, int32_t desktopWidth, int32
   s.window_pos_y = ReadNumber(profile, "window_pos_y", desktopHeight / 2);
   s.app_startup = ReadNumber(profile, "app_startup", 0);
   s.app_keep_task = ReadNumber(profile, "app_keep_task", 0);
+  s.app_notify = ReadNumber(profile, "app_notify", 0);
 
   // Only a missing key takes the well-known host; an empty one stays empty.
   s.connect_domain = profile.GetString(kRouterInfo, "connect_domain")
@@ -119,6 +120,7 @@ bool SaveSettings(const SettingsFiles& files, const AppSettings& s) {
   set(kApplicationInfo, "window_pos_y", std::to_string(s.window_pos_y));
   set(kApplicationInfo, "app_startup", std::to_string(s.app_startup));
   set(kApplicationInfo, "app_keep_task", std::to_string(s.app_keep_task));
+  set(kApplicationInfo, "app_notify", std::to_string(s.app_notify));
   set(kRouterInfo, "connect_domain", s.connect_domain);
 
   if (Utf16Length(s.connect_rt_pw) > kMaxPasswordLength) {

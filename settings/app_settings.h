@@ -18,6 +18,7 @@ struct AppSettings {
   int32_t window_pos_y = 0;
   int32_t app_startup = 0;
   int32_t app_keep_task = 0;
+  int32_t app_notify = 0;  // 1: status events also as desktop notifications
   // router_info
   std::string connect_domain;  // empty: the well-known host
   std::string connect_user;
