@@ -184,6 +184,10 @@ TEST_F(SettingsRobustnessTest, DamagedFilesLoadWithoutHarm) {
          EXPECT_EQ(s.app_startup, 0);
          EXPECT_EQ(s.connect_rt_pw, "");
        }},
+      {"marked twice", "\xEF\xBB\xBF\xEF\xBB\xBF[router_info]\nconnect_user=someone\n",
+       [](const AppSettings& s) {
+         EXPECT_EQ(s.connect_user, "quiet-fawn") << "the first line is no section header";
+       }},
       {"invalid UTF-8",
        "\xFF\xFE[application_info]\nreload_cycle=\xC3\x28"
        "5\n"
