@@ -97,7 +97,14 @@ AppSettings LoadSettings(const SettingsFiles& files, int32_t desktopWidth, int32
                        .value_or(std::string(LoadString(kStringRemoteUser)));
   s.connect_pass = ReadPassword(profile, protection, "connect_pass",
                                 std::string(LoadString(kStringRemotePassword)));
-  s.connect_rt_pw = ReadPassword(profile, protection, "connect_rt_pw", std::string());
+  if (auto stored = NonEmpty(profile, kRouterInfo, "connect_rt_pw")) {
+    auto opened = protection.Unprotect(*stored, "connect_rt_pw");
+    if (opened) {
+      s.connect_rt_pw = std::move(*opened);
+    } else {
+      s.unopenedRtPw = std::move(*stored);
+    }
+  }
   s.router_host = NonEmpty(profile, kRouterInfo, "router_host")
                       .value_or(std::string(LoadString(kStringRouterHost)));
   s.maker_host = NonEmpty(profile, kRouterInfo, "maker_host").value_or(std::string(kMakerHost));
@@ -126,7 +133,12 @@ bool SaveSettings(const SettingsFiles& files, const AppSettings& s) {
   if (Utf16Length(s.connect_rt_pw) > kMaxPasswordLength) {
     ok = false;  // the previous stored value stays
   } else if (s.connect_rt_pw.empty()) {
-    set(kRouterInfo, "connect_rt_pw", "");  // nothing to protect, and no key needed
+    // Nothing to protect, and no key needed. A stored password that could not be opened is
+    // kept: its key may be back next time (a locked keyring, a key file's mode put right).
+    if (s.unopenedRtPw.empty() ||
+        profile.GetString(kRouterInfo, "connect_rt_pw") != s.unopenedRtPw) {
+      set(kRouterInfo, "connect_rt_pw", "");
+    }
   } else {
     PasswordProtection protection(files.keyPath);
     auto stored = protection.Protect(s.connect_rt_pw, "connect_rt_pw");

@@ -24,6 +24,9 @@ struct AppSettings {
   std::string connect_user;
   std::string connect_pass;   // built-in default "quiet-fawn"; read, never written
   std::string connect_rt_pw;  // the administrator password
+  // The stored form of connect_rt_pw when it could not be opened (its key refused or gone):
+  // saving the empty password that reading gave keeps it, so a passing failure loses nothing.
+  std::string unopenedRtPw;
   // router_info, read but never written
   std::string router_host;  // the router's well-known host, default "korvo.setup"
   std::string maker_host;   // the maker's web host, default "www.pellmont.jp"

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <functional>
 
 #include "settings/password_protection.h"
@@ -239,6 +240,46 @@ TEST_F(AppSettingsTest, MissingKeyLeavesThePasswordEmpty) {
   ASSERT_EQ(unlink(files_.keyPath.c_str()), 0);
   EXPECT_EQ(Load().connect_rt_pw, "");
   EXPECT_FALSE(test::Exists(files_.keyPath));
+}
+
+// The program saves at its end even when it could not open the stored password; the empty
+// text that reading gave must not replace it, or a key that is back next time opens nothing.
+TEST_F(AppSettingsTest, PasswordThatCannotBeOpenedSurvivesASave) {
+  const std::string aside = home_.Path("key-aside");
+  const struct {
+    const char* what;
+    std::function<void()> disable;
+    std::function<void()> restore;
+  } cases[] = {
+      {"key open to others", [&] { chmod(files_.keyPath.c_str(), 0644); },
+       [&] { chmod(files_.keyPath.c_str(), 0600); }},
+      {"key file gone", [&] { rename(files_.keyPath.c_str(), aside.c_str()); },
+       [&] { rename(aside.c_str(), files_.keyPath.c_str()); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppSettings s = Load();
+    s.connect_rt_pw = "Kept-Secret";
+    ASSERT_TRUE(SaveSettings(files_, s));
+    const std::string stored = Stored("router_info", "connect_rt_pw");
+
+    c.disable();
+    AppSettings unopened = Load();
+    EXPECT_EQ(unopened.connect_rt_pw, "");
+    unopened.window_pos_x = 7;
+    EXPECT_TRUE(SaveSettings(files_, unopened));
+    EXPECT_EQ(Stored("router_info", "connect_rt_pw"), stored);
+    EXPECT_EQ(Stored("application_info", "window_pos_x"), "7");
+    c.restore();
+    EXPECT_EQ(Load().connect_rt_pw, "Kept-Secret");
+
+    // Once another password has replaced it, an empty one is saved as usual.
+    unopened.connect_rt_pw = "Other-Secret";
+    ASSERT_TRUE(SaveSettings(files_, unopened));
+    unopened.connect_rt_pw.clear();
+    ASSERT_TRUE(SaveSettings(files_, unopened));
+    EXPECT_EQ(Stored("router_info", "connect_rt_pw"), "");
+  }
 }
 
 TEST_F(AppSettingsTest, ValueThatWouldBreakTheFileIsNotWritten) {
