@@ -3,11 +3,14 @@
 #include <sodium.h>
 
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <variant>
 
 #include "cli/cli_options.h"
+#include "cli/status_bar.h"
 #include "cli/status_report.h"
+#include "cli/stop_signals.h"
 #include "res/strings.h"
 #include "router/router_client.h"
 #include "settings/app_settings.h"
@@ -69,9 +72,13 @@ class Runner {
   }
 
   int Status() {
+    StatusFormat format = StatusFormatOf(options_);
+    if (options_.watch) return Watch(format);
     RouterStatus status;
     LinkResult result = Fetch(&status);
-    if (options_.json) {
+    if (format != StatusFormat::Lines) {
+      context_.out << StatusLine(format, result, &status) << '\n';
+    } else if (options_.json) {
       context_.out << ResultJson(result, result == kLinkOk ? &status : nullptr) << '\n';
     } else if (result == kLinkOk) {
       context_.out << StatusText(status);
@@ -80,6 +87,31 @@ class Runner {
       context_.err << LoadString(result == kLinkRefused ? 120 : 119) << '\n';
     }
     return result;
+  }
+
+  // One line per poll, flushed at once for the bar reading it; failures are lines too and the
+  // watch goes on. Ends when the pause says so (a stop signal) or the output is gone.
+  int Watch(StatusFormat format) {
+    std::chrono::milliseconds period = WatchPeriod(settings_.reload_cycle);
+    std::optional<StopSignals> signals;
+    WatchPause pause = context_.pause;
+    if (!pause) {
+      signals.emplace();
+      pause = [&signals](std::chrono::steady_clock::time_point start,
+                         std::chrono::milliseconds length) {
+        return signals->WaitUntil(start + length);
+      };
+    }
+    for (;;) {
+      auto start = std::chrono::steady_clock::now();
+      RouterStatus status;
+      LinkResult result = Fetch(&status);
+      if (signals && signals->stopped()) break;
+      context_.out << StatusLine(format, result, &status) << '\n' << std::flush;
+      if (!context_.out) break;
+      if (!pause(start, period)) break;
+    }
+    return 0;
   }
 
   int Check() {

@@ -2,6 +2,7 @@
 // one router operation the way the desktop program's worker does.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -20,6 +21,11 @@ inline constexpr int kExitCancelled = 65;  // the user said no at the question
 using RouterFactory = std::function<std::unique_ptr<RouterOperations>(
     const std::string& routerHost, const std::string& makerHost)>;
 
+// Waits between two polls of status --watch: until `pollStart` + `period`. False ends the
+// watch.
+using WatchPause = std::function<bool(std::chrono::steady_clock::time_point pollStart,
+                                      std::chrono::milliseconds period)>;
+
 struct CliContext {
   std::ostream& out;
   std::ostream& err;
@@ -27,10 +33,11 @@ struct CliContext {
   bool terminal = false;  // `in` is a terminal: reboot and standby may ask there
   Environment env;
   RouterFactory makeRouter;  // empty: the real RouterClient
+  WatchPause pause;          // empty: wait, ending on SIGINT, SIGTERM or SIGPIPE
 };
 
 // `args` without the program name. Returns the exit status: the LinkResult of the
-// operation, kExitUsage or kExitCancelled.
+// operation, kExitUsage or kExitCancelled; 0 when status --watch has been stopped.
 int RunCli(const std::vector<std::string>& args, CliContext& context);
 
 }  // namespace korvo

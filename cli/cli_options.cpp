@@ -18,7 +18,36 @@ std::optional<CliCommand> CommandNamed(const std::string& name) {
   return std::nullopt;
 }
 
+std::optional<StatusFormat> FormatNamed(const std::string& name) {
+  if (name == "json") return StatusFormat::Json;
+  if (name == "waybar") return StatusFormat::Waybar;
+  if (name == "text") return StatusFormat::Text;
+  return std::nullopt;
+}
+
+// The value of "--NAME VALUE" or "--NAME=VALUE" at args[*i]; nullopt when it is missing or
+// empty. Moves *i past a separate value.
+std::optional<std::string> OptionValue(const std::vector<std::string>& args, size_t* i,
+                                       const std::string& name) {
+  const std::string& arg = args[*i];
+  std::string value;
+  if (arg == name) {
+    if (*i + 1 >= args.size()) return std::nullopt;
+    value = args[++*i];
+  } else {
+    value = arg.substr(name.size() + 1);
+  }
+  if (value.empty()) return std::nullopt;
+  return value;
+}
+
 }  // namespace
+
+StatusFormat StatusFormatOf(const CliOptions& options) {
+  if (options.format) return *options.format;
+  if (options.json) return StatusFormat::Json;
+  return options.watch ? StatusFormat::Text : StatusFormat::Lines;
+}
 
 std::variant<CliOptions, UsageError> ParseCliOptions(const std::vector<std::string>& args) {
   CliOptions options;
@@ -35,16 +64,19 @@ std::variant<CliOptions, UsageError> ParseCliOptions(const std::vector<std::stri
       options.json = true;
     } else if (arg == "--yes" || arg == "-y") {
       options.yes = true;
+    } else if (arg == "--watch") {
+      options.watch = true;
     } else if (arg == "--settings" || arg.starts_with("--settings=")) {
-      std::string value;
-      if (arg == "--settings") {
-        if (i + 1 >= args.size()) return UsageError{"--settings needs a FILE"};
-        value = args[++i];
-      } else {
-        value = arg.substr(std::string("--settings=").size());
-      }
-      if (value.empty()) return UsageError{"--settings needs a FILE"};
+      auto value = OptionValue(args, &i, "--settings");
+      if (!value) return UsageError{"--settings needs a FILE"};
       options.settingsPath = value;
+    } else if (arg == "--format" || arg.starts_with("--format=")) {
+      auto value = OptionValue(args, &i, "--format");
+      if (!value) return UsageError{"--format needs json, waybar or text"};
+      options.format = FormatNamed(*value);
+      if (!options.format) {
+        return UsageError{"unknown format '" + *value + "' (json, waybar or text)"};
+      }
     } else if (arg.starts_with("-")) {
       return UsageError{"unknown option '" + arg + "'"};
     } else if (auto named = CommandNamed(arg)) {
@@ -63,11 +95,21 @@ std::variant<CliOptions, UsageError> ParseCliOptions(const std::vector<std::stri
   } else {
     return UsageError{"no command given"};
   }
+  if (options.command == CliCommand::Help || options.command == CliCommand::Version) {
+    return options;
+  }
+  if (options.command != CliCommand::Status) {
+    if (options.watch) return UsageError{"--watch is only for status"};
+    if (options.format) return UsageError{"--format is only for status"};
+  } else if (options.json && options.format && *options.format != StatusFormat::Json) {
+    return UsageError{"--json and --format disagree"};
+  }
   return options;
 }
 
 std::string UsageText() {
   return "Usage: korvo-wimax [--settings FILE] [--json] [--yes] COMMAND\n"
+         "       korvo-wimax [--settings FILE] status [--watch] [--format json|waybar|text]\n"
          "\n"
          "Reads the settings of Korvo WiMAX Tool (never writes them) and talks to the router.\n"
          "\n"
@@ -82,6 +124,13 @@ std::string UsageText() {
          "  --settings FILE  use FILE instead of the desktop program's settings file\n"
          "  --json           print one JSON object on one line\n"
          "  --yes, -y        do not ask; needed for reboot and standby without a terminal\n"
+         "  --watch          status: poll again every reload_cycle milliseconds of the\n"
+         "                   settings (below 1000 taken as 1000, negative as 20000) and write\n"
+         "                   one line per poll, a failed one too, until SIGINT, SIGTERM or\n"
+         "                   the reader going away ends it with exit status 0\n"
+         "  --format FORMAT  status: one line per status: json (as --json), waybar (the JSON\n"
+         "                   of waybar's custom modules: text, tooltip, class, percentage)\n"
+         "                   or text (a one-line summary); text is the default of --watch\n"
          "  --help, -h       show this text\n"
          "  --version        show the version\n"
          "\n"

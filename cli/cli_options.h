@@ -10,12 +10,26 @@ namespace korvo {
 
 enum class CliCommand { Help, Version, Status, Check, Reboot, Standby, Switch };
 
+// What status writes: the detail lines, or one line per status in one of the --format forms.
+enum class StatusFormat {
+  Lines,   // one line per value (status without --format)
+  Json,    // --json, --format json
+  Waybar,  // --format waybar: the JSON that waybar and similar bars read
+  Text,    // --format text: a one-line summary
+};
+
 struct CliOptions {
   CliCommand command = CliCommand::Help;
   std::optional<std::string> settingsPath;  // --settings FILE
   bool json = false;                        // --json
   bool yes = false;                         // --yes: no confirmation asked
+  bool watch = false;                       // --watch: status again every reload_cycle
+  std::optional<StatusFormat> format;       // --format FORMAT
 };
+
+// The form status writes: --format, else JSON for --json, else one line of text with
+// --watch and the detail lines without.
+StatusFormat StatusFormatOf(const CliOptions& options);
 
 // A usage error, with its one-line message.
 struct UsageError {

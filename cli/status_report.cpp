@@ -56,6 +56,12 @@ std::string StatusText(const RouterStatus& s) {
   return text;
 }
 
+std::string SummaryLine(LinkResult result, const RouterStatus* s) {
+  if (!s) return std::string(LoadString(result == kLinkRefused ? 120 : 119));
+  return Format(126, s->connection_text) + " / " + Format(142, RadioText(s->radio_level)) + " / " +
+         Format(143, BatteryText(s->battery_percent));
+}
+
 std::string ResultJson(LinkResult result, const RouterStatus* s) {
   JsonWriter json;
   json.Field("result", static_cast<int64_t>(result));

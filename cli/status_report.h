@@ -11,6 +11,10 @@ namespace korvo {
 // One line per value, each ending in a line break.
 std::string StatusText(const RouterStatus& status);
 
+// Connection, signal and battery on one line, joined by " / "; for a failed poll (`status`
+// null) the message the status command gives for `result`.
+std::string SummaryLine(LinkResult result, const RouterStatus* status);
+
 // {"result":N} and, when `status` is given, its ten fields under their own names.
 std::string ResultJson(LinkResult result, const RouterStatus* status = nullptr);
 

@@ -31,9 +31,14 @@ std::string CliHome::SettingsPath() const {
 
 CliRun CliHome::Run(const std::vector<std::string>& args, const std::string& input,
                     bool terminal) const {
+  return Run(args, input, terminal, WatchPause());
+}
+
+CliRun CliHome::Run(const std::vector<std::string>& args, const std::string& input, bool terminal,
+                    WatchPause pause) const {
   std::ostringstream out, err;
   std::istringstream in(input);
-  CliContext context{out, err, in, terminal, env(), nullptr};
+  CliContext context{out, err, in, terminal, env(), nullptr, std::move(pause)};
   CliRun run;
   run.exitStatus = RunCli(args, context);
   run.out = out.str();

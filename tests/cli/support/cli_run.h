@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli.h"
 #include "settings/environment.h"
 
 namespace korvo::test {
@@ -28,6 +29,9 @@ class CliHome {
   // input counts as a terminal.
   CliRun Run(const std::vector<std::string>& args, const std::string& input = "",
              bool terminal = false) const;
+  // The same with `pause` between the polls of status --watch.
+  CliRun Run(const std::vector<std::string>& args, const std::string& input, bool terminal,
+             WatchPause pause) const;
 
  private:
   std::string root_;

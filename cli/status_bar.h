@@ -1,0 +1,31 @@
+// One line per status for status bars and scripts: waybar's JSON, or a one-line summary.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "cli/cli_options.h"
+#include "router/link_types.h"
+
+namespace korvo {
+
+// The poll period of --watch for the settings' reload_cycle: below 1000 ms taken as 1000 (a
+// bar must not hammer the router), negative as the default 20000.
+std::chrono::milliseconds WatchPeriod(int32_t reloadCycle);
+
+// The style class of a bar: "offline" when the poll failed, else "critical" (battery at 10 %
+// or less), "low" (20 % or less, where the desktop program warns), "disconnected" (no
+// internet), "charging", or "connected".
+std::string BarClass(LinkResult result, const RouterStatus* status);
+
+// {"text":..,"tooltip":..,"class":..,"percentage":..}: text the battery and a connection
+// word ("80% WiMAX", "--" for a failed poll), tooltip the notification icon's, percentage only
+// while the battery percent is known.
+std::string WaybarJson(LinkResult result, const RouterStatus* status);
+
+// The one line `format` writes for one poll (`status` only when it succeeded), without the
+// line break. Not for StatusFormat::Lines.
+std::string StatusLine(StatusFormat format, LinkResult result, const RouterStatus* status);
+
+}  // namespace korvo
