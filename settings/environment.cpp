@@ -1,6 +1,7 @@
 #include "settings/environment.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -72,7 +73,19 @@ std::string ProgramPath() {
   std::vector<char> buffer(4096);
   ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
   if (n <= 0 || static_cast<size_t>(n) >= buffer.size()) return {};
-  return std::string(buffer.data(), static_cast<size_t>(n));
+  return ProgramPathFromLink(std::string(buffer.data(), static_cast<size_t>(n)));
+}
+
+std::string ProgramPathFromLink(std::string link) {
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (link.size() > kDeleted.size() && link.ends_with(kDeleted)) {
+    std::string path = link.substr(0, link.size() - kDeleted.size());
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0111) != 0) {
+      return path;
+    }
+  }
+  return link;
 }
 
 std::string ProgramBaseName(std::string_view path) {

@@ -34,6 +34,9 @@ std::string KeyFilePath(const Environment& env);
 
 // The running program's absolute path (/proc/self/exe), empty when unknown.
 std::string ProgramPath();
+// `link` as /proc/self/exe reads it. A program file replaced while it runs (a package
+// upgrade) reads as "PATH (deleted)"; when a file is at PATH again, PATH is meant.
+std::string ProgramPathFromLink(std::string link);
 
 // The file name of `path` without folder and without its last extension.
 std::string ProgramBaseName(std::string_view path);
