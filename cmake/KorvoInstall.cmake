@@ -1,0 +1,115 @@
+# Installing like a desktop program: the three programs, the menu entry, the program icon in
+# the icon theme, the AppStream metainfo and the man pages; and the Debian package (CPack).
+include(GNUInstallDirs)
+
+set(KORVO_APP_ID jp.pellmont.KorvoWiMaxTool)
+# The command the menu entry runs; also the program's window class, so docks match it.
+set(KORVO_DESKTOP_EXEC KorvoWiMaxTool)
+# Release date shown in the metainfo and the man pages.
+set(KORVO_RELEASE_DATE 2026-12-18)
+set(KORVO_PACKAGE_NAME korvo-wimax-tool)
+set(KORVO_PACKAGE_MAINTAINER "Korvo WiMAX Tool developers <maintainers@korvo-wimax-tool.invalid>"
+    CACHE STRING "Maintainer field of the Debian package")
+
+set(KORVO_DATA_SOURCE ${PROJECT_SOURCE_DIR}/data)
+set(KORVO_DATA_BINARY ${PROJECT_BINARY_DIR}/data)
+set(KORVO_PROGRAMS KorvoWiMaxTool korvo-wimax korvo-router-sim)
+
+foreach(program ${KORVO_PROGRAMS})
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
+
+# Man pages, compressed as Debian installs them; man reads both forms.
+find_program(KORVO_GZIP gzip)
+set(KORVO_MAN_PAGES)
+foreach(program ${KORVO_PROGRAMS})
+  if(NOT TARGET ${program})
+    continue()
+  endif()
+  set(page ${KORVO_DATA_BINARY}/man/${program}.1)
+  configure_file(${KORVO_DATA_SOURCE}/man/${program}.1.in ${page} @ONLY)
+  if(KORVO_GZIP)
+    add_custom_command(
+      OUTPUT ${page}.gz
+      COMMAND ${KORVO_GZIP} -9nc ${page} > ${page}.gz
+      DEPENDS ${page}
+      COMMENT "Compressing the man page of ${program}")
+    list(APPEND KORVO_MAN_PAGES ${page}.gz)
+  else()
+    list(APPEND KORVO_MAN_PAGES ${page})
+  endif()
+endforeach()
+add_custom_target(korvo_man_pages ALL DEPENDS ${KORVO_MAN_PAGES})
+install(FILES ${KORVO_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${KORVO_PACKAGE_NAME}
+        RENAME copyright)
+
+if(TARGET KorvoWiMaxTool AND TARGET korvo_draw_pictures)
+  configure_file(${KORVO_DATA_SOURCE}/${KORVO_APP_ID}.desktop.in
+                 ${KORVO_DATA_BINARY}/${KORVO_APP_ID}.desktop @ONLY)
+  configure_file(${KORVO_DATA_SOURCE}/${KORVO_APP_ID}.metainfo.xml.in
+                 ${KORVO_DATA_BINARY}/${KORVO_APP_ID}.metainfo.xml @ONLY)
+  install(FILES ${KORVO_DATA_BINARY}/${KORVO_APP_ID}.desktop
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+  install(FILES ${KORVO_DATA_BINARY}/${KORVO_APP_ID}.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
+
+  # Every size drawn by the picture generator itself; the small ones are not scaled copies.
+  set(KORVO_ICON_FILES)
+  foreach(size 16 32 48 64 128 256)
+    set(icon ${KORVO_DATA_BINARY}/icons/${size}x${size}/apps/${KORVO_APP_ID}.png)
+    add_custom_command(
+      OUTPUT ${icon}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${KORVO_DATA_BINARY}/icons/${size}x${size}/apps
+      COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+              $<TARGET_FILE:korvo_draw_pictures> --program-icon ${size} ${icon}
+      DEPENDS korvo_draw_pictures
+      COMMENT "Drawing the program icon at ${size} pixels"
+      VERBATIM)
+    list(APPEND KORVO_ICON_FILES ${icon})
+    install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+  add_custom_target(korvo_program_icons ALL DEPENDS ${KORVO_ICON_FILES})
+endif()
+
+# Debian package: cpack -G DEB in the build folder.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ${KORVO_PACKAGE_NAME})
+set(CPACK_PACKAGE_VENDOR "Korvo WiMAX Tool developers")
+set(CPACK_PACKAGE_CONTACT ${KORVO_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "watch and control a Korvo WiMAX mobile router")
+# Lines under 80 columns, a lone dot between paragraphs, as Debian's control files want.
+set(CPACK_PACKAGE_DESCRIPTION
+    "Korvo WiMAX Tool reads the status page of a battery-powered Korvo WiMAX
+mobile router every 20 seconds and shows radio level, battery, connection
+type and details in one compact window and as a battery icon in the
+notification area. It warns on low battery and new firmware, and on request
+reboots the router, puts it into standby, switches its preferred connection
+and tests internet reachability. The user interface is Japanese.
+.
+The package also holds korvo-wimax, the command-line companion, and
+korvo-router-sim, a router simulator on the loopback address for trying the
+programs without a router.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KORVO_PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The fonts are loaded from their files by path, so no library dependency names them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, fonts-dejavu-core")
+# Qt's own Japanese texts of the standard buttons.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+find_program(KORVO_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(KORVO_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libqt6widgets6 (>= 6.4), libsodium23")
+endif()
+include(CPack)

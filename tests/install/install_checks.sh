@@ -1,0 +1,193 @@
+#!/usr/bin/env bash
+# Checks of the installed program: install_checks.sh CHECK BUILD_DIR WORK_DIR VERSION APP_ID
+#   stage     install into WORK_DIR/stage (DESTDIR, prefix /usr) and run the programs there
+#   desktop   the menu entry: desktop-file-validate, and that it names what was installed
+#   metainfo  the AppStream metainfo: appstreamcli validate --no-net, id, launchable, release
+#   icons     the program icon at every size of the icon theme
+#   man       a man page per program, free of roff warnings, naming every option of --help
+#   package   the Debian package built with cpack and its file list (dpkg-deb)
+# Exit 77 (skipped) when a tool a check needs is missing.
+set -euo pipefail
+
+check=$1
+build=$(cd "$2" && pwd)
+work=$3
+version=$4
+appId=$5
+stage=$work/stage
+mkdir -p "$work"
+programs=(KorvoWiMaxTool korvo-wimax korvo-router-sim)
+iconSizes=(16 32 48 64 128 256)
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+need() {
+  command -v "$1" >/dev/null || skip "$1 is not installed"
+}
+
+# Every file an install must put down, relative to the prefix /usr.
+expected_files() {
+  for p in "${programs[@]}"; do
+    echo "bin/$p"
+    echo "share/man/man1/$p.1.gz"
+  done
+  echo "share/applications/$appId.desktop"
+  echo "share/metainfo/$appId.metainfo.xml"
+  for s in "${iconSizes[@]}"; do echo "share/icons/hicolor/${s}x${s}/apps/$appId.png"; done
+  echo "share/doc/korvo-wimax-tool/copyright"
+}
+
+# The value of KEY in the [Desktop Entry] group of FILE.
+desktop_value() {
+  awk -v key="$2" -F= '
+    /^\[/ { inEntry = ($0 == "[Desktop Entry]") }
+    inEntry && $1 == key { sub(/^[^=]*=/, ""); print; exit }' "$1"
+}
+
+# Width, height and colour type of a PNG file, from its IHDR chunk.
+png_header() {
+  local bytes
+  bytes=$(od -An -tu1 -j12 -N14 "$1" | tr -s ' \n' ' ')
+  read -r -a b <<<"$bytes"
+  [ "${b[0]};${b[1]};${b[2]};${b[3]}" = "73;72;68;82" ] || return 1  # "IHDR"
+  echo "$(((b[4] << 24) | (b[5] << 16) | (b[6] << 8) | b[7]))" \
+    "$(((b[8] << 24) | (b[9] << 16) | (b[10] << 8) | b[11]))" "${b[13]}"
+}
+
+require_stage() {
+  [ -d "$stage/usr" ] || fail "no staged install in $stage (the stage check runs first)"
+}
+
+# The programs must not touch the home folder of whoever runs the tests.
+private_environment() {
+  local home=$work/home
+  mkdir -p "$home"
+  export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data
+  export XDG_RUNTIME_DIR=$home/runtime QT_QPA_PLATFORM=offscreen
+  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+}
+
+case $check in
+stage)
+  need cmake
+  rm -rf "$stage"
+  DESTDIR=$stage cmake --install "$build" --prefix /usr >"$work/install.log" ||
+    fail "cmake --install failed, see $work/install.log"
+  outside=$(cd "$stage" && find . -mindepth 1 -maxdepth 1 ! -name usr)
+  [ -z "$outside" ] || fail "installed outside the prefix: $outside"
+  while read -r f; do
+    [ -f "$stage/usr/$f" ] || fail "not installed: $f"
+  done < <(expected_files)
+  for p in "${programs[@]}"; do [ -x "$stage/usr/bin/$p" ] || fail "$p is not executable"; done
+
+  private_environment
+  want="Korvo WiMAX Tool Version $version"
+  for p in korvo-wimax KorvoWiMaxTool; do
+    got=$("$stage/usr/bin/$p" --version) || fail "$p --version failed"
+    [ "$got" = "$want" ] || fail "$p --version printed '$got', not '$want'"
+  done
+  "$stage/usr/bin/korvo-router-sim" --help >/dev/null || fail "korvo-router-sim --help failed"
+  leftovers=$(find "$HOME" -mindepth 1 ! -path "$XDG_RUNTIME_DIR" -print)
+  [ -z "$leftovers" ] || fail "--version wrote into the home folder: $leftovers"
+  ;;
+
+desktop)
+  need desktop-file-validate
+  require_stage
+  entry=$stage/usr/share/applications/$appId.desktop
+  desktop-file-validate "$entry" || fail "desktop-file-validate refused $entry"
+  exec=$(desktop_value "$entry" Exec)
+  [ -x "$stage/usr/bin/${exec%% *}" ] || fail "Exec '$exec' is not an installed program"
+  icon=$(desktop_value "$entry" Icon)
+  for s in "${iconSizes[@]}"; do
+    [ -f "$stage/usr/share/icons/hicolor/${s}x${s}/apps/$icon.png" ] ||
+      fail "Icon '$icon' has no ${s}x${s} picture in the icon theme"
+  done
+  for key in Name Name[ja] Comment Comment[ja] Categories; do
+    [ -n "$(desktop_value "$entry" "$key")" ] || fail "$key is missing or empty"
+  done
+  for pair in Type=Application StartupNotify=true X-LXQt-Need-Tray=true Terminal=false; do
+    [ "$(desktop_value "$entry" "${pair%%=*}")" = "${pair#*=}" ] || fail "$pair is not set"
+  done
+  ;;
+
+metainfo)
+  need appstreamcli
+  require_stage
+  info=$stage/usr/share/metainfo/$appId.metainfo.xml
+  appstreamcli validate --no-net "$info" || fail "appstreamcli refused $info"
+  grep -q "<id>$appId</id>" "$info" || fail "the component id is not $appId"
+  launchable=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$info")
+  [ -f "$stage/usr/share/applications/$launchable" ] ||
+    fail "launchable '$launchable' is not an installed desktop entry"
+  grep -q "<release version=\"$version\"" "$info" || fail "no release $version"
+  ;;
+
+icons)
+  require_stage
+  for s in "${iconSizes[@]}"; do
+    file=$stage/usr/share/icons/hicolor/${s}x${s}/apps/$appId.png
+    header=$(png_header "$file") || fail "$file is not a PNG file"
+    # Colour type 6: RGBA, so the icon sits on any panel colour.
+    [ "$header" = "$s $s 6" ] || fail "$file is '$header', not '$s $s 6' (width height type)"
+  done
+  ;;
+
+man)
+  need groff
+  require_stage
+  private_environment
+  for p in "${programs[@]}"; do
+    page=$stage/usr/share/man/man1/$p.1.gz
+    warnings=$(gzip -dc "$page" | groff -man -ww -z -K utf8 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "$p.1: $warnings"
+    text=$(gzip -dc "$page" | groff -man -Tascii -P-cbou 2>/dev/null)
+    help=$("$stage/usr/bin/$p" --help) || fail "$p --help failed"
+    # Every option and command the program offers is described on its page.
+    names=$(grep -oE '(^|[[:space:],])(--[a-z][a-z-]*|-[a-zA-Z]|/cleanup)\b' <<<"$help" | tr -d ' ,\t'
+      grep -oE '^  [a-z]+  ' <<<"$help" | tr -d ' ' || true)
+    [ -n "$names" ] || fail "found no options in $p --help"
+    for name in $(sort -u <<<"$names"); do
+      grep -qF -- "$name" <<<"$text" || fail "$p.1 does not describe $name"
+    done
+  done
+  ;;
+
+package)
+  need cpack
+  need dpkg-deb
+  [ -f "$build/CPackConfig.cmake" ] || fail "no CPackConfig.cmake in $build"
+  out=$work/package
+  rm -rf "$out"
+  (cd "$build" && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >"$work/cpack.log") ||
+    fail "cpack failed, see $work/cpack.log"
+  debs=("$out"/*.deb)
+  [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single .deb in $out"
+  deb=${debs[0]}
+  listing=$(dpkg-deb -c "$deb" | awk '{print $NF}')
+  outside=$(grep -v '^\./usr/' <<<"$listing" | grep -vx '\./' || true)
+  [ -z "$outside" ] || fail "the package installs outside /usr: $outside"
+  while read -r f; do
+    grep -qx "\./usr/$f" <<<"$listing" || fail "the package lacks /usr/$f"
+  done < <(expected_files)
+  [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is not $version"
+  for field in Maintainer Description Section; do
+    [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "the package has no $field"
+  done
+  depends=$(dpkg-deb -f "$deb" Depends)
+  for dep in libqt6widgets6 libsodium23 fonts-ipafont-gothic fonts-dejavu-core; do
+    grep -qE "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
+  done
+  ;;
+
+*)
+  fail "unknown check $check"
+  ;;
+esac
+echo "ok: $check"
