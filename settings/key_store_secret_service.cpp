@@ -54,6 +54,10 @@ class Calls {
   ~Calls() {
     g_source_destroy(timer_);
     g_source_unref(timer_);
+    // Objects released during the calls (the items' D-Bus proxies) finish on this context;
+    // run what they left, or it would stay behind with the context.
+    while (g_main_context_iteration(context_, FALSE)) {
+    }
     g_object_unref(cancellable_);
     g_main_context_pop_thread_default(context_);
     g_main_context_unref(context_);
