@@ -100,6 +100,17 @@ TEST_F(KeyringTest, KeyFileMovesOnceAndOldPasswordsStillOpen) {
   EXPECT_FALSE(test::Exists(keyPath_));
 }
 
+TEST_F(KeyringTest, CallOutOfTimeHasFailedAndMakesNoKey) {
+  // A time-out of 0 runs out before any answer can come: a keyring that is slow is not absent.
+  auto hurried = SessionKeyring(keyPath_, 0);
+  SecretKey key{};
+  EXPECT_EQ(hurried->Lookup(&key), KeyringResult::Failed);
+  EXPECT_EQ(hurried->Store(key), KeyringResult::Failed);
+  KeyringKeyStore store(hurried, keyPath_);
+  EXPECT_EQ(store.LoadOrCreate(&key), KeyStatus::Refused);
+  EXPECT_FALSE(test::Exists(keyPath_));
+}
+
 // The fallback needs a process whose bus connection was never made: GLib keeps the first one.
 TEST(KeyringFallbackTest, KeyFileWithoutABus) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
