@@ -12,12 +12,14 @@
 #include <QPointer>
 #include <QThread>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
 #include "app/program_dialogs.h"
 #include "app/system_clock.h"
 #include "app/tessel3_dlg.h"
+#include "controller/history.h"
 #include "dialogs/about_dlg.h"
 #include "platform/message_box.h"
 #include "platform/modal_runner.h"
@@ -255,6 +257,8 @@ int CTessel3App::InitInstance(int argc, char** argv) {
   services.notifyIcon = &notifyIcon;
   services.dialogs = &dialogs;
   services.settingsFiles = files;
+  const char* stateHome = std::getenv("XDG_STATE_HOME");
+  services.historyPath = HistoryFilePath(stateHome != nullptr ? stateHome : "", env.home);
   services.updateStartupShortcut = [](bool create) { UpdateStartupShortcut(create); };
 
   CTessel3Dlg window(std::move(services));

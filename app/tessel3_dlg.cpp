@@ -163,6 +163,7 @@ CTessel3Dlg::CTessel3Dlg(WindowServices services, QWidget* parent)
   }
 
   controller_ = std::make_unique<Controller>(*this, *services_.router, *services_.clock);
+  controller_->statusObserver = this;
 }
 
 CTessel3Dlg::~CTessel3Dlg() {
@@ -170,6 +171,7 @@ CTessel3Dlg::~CTessel3Dlg() {
   if (initialised_) SaveSettingsAndRemoveIcon();
   // Waits for runs still going; none of them reaches this window afterwards.
   controller_.reset();
+  FinishHistory();
   if (services_.notifyIcon != nullptr) services_.notifyIcon->SetContextMenu(nullptr);
 }
 
@@ -185,6 +187,7 @@ void CTessel3Dlg::OnInitDialog() {
   const AppSettings& settings = controller_->settings;
   move(settings.window_pos_x, settings.window_pos_y);
   windowPos = QPoint(settings.window_pos_x, settings.window_pos_y);
+  OpenHistory();
 
   detailFont = ProgramFont(LoadString(129), 12, true);
   AddNotifyIcon();
@@ -269,6 +272,7 @@ bool CTessel3Dlg::ArrangeLayout() {
     if (services_.updateStartupShortcut) services_.updateStartupShortcut(false);
   }
   SetMenuCheck(ID_TOGGLE_KEEP_TASK, controller_->settings.app_keep_task == 1);
+  SetMenuCheck(ID_TOGGLE_NOTIFY, controller_->settings.app_notify == 1);
   return usable;
 }
 

@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QPixmap>
 #include <QPoint>
+#include <QPointer>
 #include <QPushButton>
 #include <QRect>
 #include <QWidget>
@@ -17,9 +18,12 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
+#include "app/history_window.h"
 #include "app/window_services.h"
 #include "controller/controller.h"
+#include "controller/history.h"
 #include "controller/view.h"
 #include "controls/antenna_static.h"
 #include "controls/battery_static.h"
@@ -50,7 +54,7 @@ class ClientArea : public QWidget {
   CTessel3Dlg& dialog_;
 };
 
-class CTessel3Dlg : public DialogBase, public View {
+class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   Q_OBJECT
 
  public:
@@ -106,7 +110,17 @@ class CTessel3Dlg : public DialogBase, public View {
   void SetTimerRunning(int timerId, bool running) override;
   void PostToUi(std::function<void()> task) override;
 
+  // StatusObserver: the history, and desktop notifications when they are switched on.
+  void OnPollSucceeded(int64_t time, const StatusSummary& status) override;
+  void OnPollFailed(int64_t time) override;
+  void OnLowBattery(int32_t percent) override;
+  void OnStatusLost() override;
+  void OnStatusRecovered() override;
+
   Controller& controller() { return *controller_; }
+  HistoryStore& history() { return *history_; }
+  // The history window once it was opened, else nullptr.
+  HistoryWindow* historyWindow() const { return historyWindow_.data(); }
   ClientArea& clientArea() { return clientArea_; }
   QMenuBar* menuBar() const { return menuBar_; }
   QMenu* notifyMenu() const { return notifyMenu_.get(); }
@@ -153,6 +167,13 @@ class CTessel3Dlg : public DialogBase, public View {
   // Copies what the controller decided into the indicator controls.
   void SyncControls();
   QWidget* Control(int id) const { return GetDlgItem(id); }
+  void OpenHistory();
+  void ShowHistoryWindow();
+  void RefreshHistoryWindow();
+  void CompactHistoryAside();
+  void FinishHistory();
+  void ToggleNotify();
+  void SendDesktopNotification(const QString& text);
 
   WindowServices services_;
   QMenuBar* menuBar_ = nullptr;
@@ -171,6 +192,10 @@ class CTessel3Dlg : public DialogBase, public View {
   bool initialised_ = false;
   bool notifyAreaMissing_ = false;  // message 134 was shown: the window is never hidden
   std::atomic<bool> destroying_{false};
+  std::unique_ptr<HistoryStore> history_;
+  QPointer<HistoryWindow> historyWindow_;
+  std::thread compactor_;  // a compaction of the history file while the program runs
+  std::shared_ptr<std::atomic<bool>> compactorDone_;
   // Last: destroyed first, so no worker step reaches a half-destroyed window.
   std::unique_ptr<Controller> controller_;
 };

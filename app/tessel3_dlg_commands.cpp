@@ -59,6 +59,12 @@ void CTessel3Dlg::OnCommand(int commandId) {
     case ID_HELP_ONLINE:
       OpenOnlineHelp();
       break;
+    case ID_HISTORY:
+      ShowHistoryWindow();
+      break;
+    case ID_TOGGLE_NOTIFY:
+      ToggleNotify();
+      break;
     default:
       break;
   }

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "settings/app_settings.h"
 
@@ -41,6 +42,8 @@ struct WindowServices {
   NotifyIcon* notifyIcon = nullptr;
   WindowDialogs* dialogs = nullptr;
   SettingsFiles settingsFiles;
+  // The status history's file; empty: the history is kept in memory only.
+  std::string historyPath;
   // Creates (true) or removes (false) the start-with-the-session entry.
   std::function<void(bool create)> updateStartupShortcut;
 };

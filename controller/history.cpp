@@ -180,6 +180,20 @@ std::vector<std::vector<HistoryRecord>> SplitIntoRuns(const std::vector<HistoryR
   return runs;
 }
 
+int64_t TypicalInterval(const std::vector<HistoryRecord>& records) {
+  std::vector<int64_t> intervals;
+  intervals.reserve(records.size());
+  for (size_t i = 1; i < records.size(); ++i) {
+    if (records[i].IsGap() || records[i - 1].IsGap()) continue;
+    const int64_t interval = records[i].time - records[i - 1].time;
+    if (interval > 0) intervals.push_back(interval);
+  }
+  if (intervals.empty()) return 0;
+  auto middle = intervals.begin() + static_cast<std::ptrdiff_t>(intervals.size() / 2);
+  std::nth_element(intervals.begin(), middle, intervals.end());
+  return *middle;
+}
+
 std::optional<int64_t> EstimateTimeToEmpty(const std::vector<HistoryRecord>& records, int64_t now) {
   const int64_t from = now - HistoryStore::kEstimateWindow;
   auto it = std::upper_bound(records.begin(), records.end(), now,

@@ -50,6 +50,11 @@ std::string HistoryFilePath(std::string_view xdgStateHome, std::string_view home
 std::vector<std::vector<HistoryRecord>> SplitIntoRuns(const std::vector<HistoryRecord>& records,
                                                       int64_t maxInterval);
 
+// The usual distance between two consecutive samples (their median, gap markers breaking the
+// pairs), or 0 with fewer than two samples. The polls' cycle may have changed between runs of
+// the program; this is what the records themselves show.
+int64_t TypicalInterval(const std::vector<HistoryRecord>& records);
+
 // Seconds until the battery is empty at the drain of the last hour before `now`: a linear fit
 // over the discharging samples since the router last charged. None while the newest record is
 // a gap or charging, with fewer than kMinSamples samples over less than kMinSpan seconds, or

@@ -6,6 +6,8 @@ namespace {
 constexpr MenuItem kSystemItems[] = {
     {32781, "Windows起動時に自動起動(&A)", true, true},
     {32783, "タスクトレイに常駐(&T)", true, true},
+    {32791, "デスクトップ通知", true, false},
+    {32790, "履歴..."},
     {0, ""},
     {32772, "設定...(&S)"},
     {0, ""},

@@ -28,6 +28,8 @@ enum CommandId : int {
   ID_TOGGLE_STARTUP = 32781,
   ID_TOGGLE_KEEP_TASK = 32783,
   ID_HELP_ONLINE = 32789,
+  ID_HISTORY = 32790,
+  ID_TOGGLE_NOTIFY = 32791,
 };
 
 // Timers of the main window.

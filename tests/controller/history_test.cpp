@@ -280,6 +280,13 @@ TEST(HistoryRuns, GapsAndLongPausesSplit) {
   EXPECT_EQ(runs[1].size(), 2u);
   EXPECT_EQ(runs[2].front().time, 300);
   EXPECT_TRUE(SplitIntoRuns({Gap(0), Gap(10)}, 63).empty());
+
+  // The cycle the records show: pairs across a gap marker do not count.
+  EXPECT_EQ(TypicalInterval(records), 20);
+  EXPECT_EQ(TypicalInterval({Sample(0, 50), Sample(300, 50), Sample(600, 50), Sample(621, 50)}),
+            300);
+  EXPECT_EQ(TypicalInterval({Sample(0, 50), Gap(5)}), 0);
+  EXPECT_EQ(TypicalInterval({}), 0);
 }
 
 // Samples every `step` seconds from `start` to `end` (inclusive of start) with the percentage

@@ -36,8 +36,9 @@ TEST_F(NotifyIconTest, MainMenuFromItsResource) {
   EXPECT_EQ(popups[1]->text(), QStringLiteral("ヘルプ(&H)"));
   QStringList system;
   for (QAction* a : popups[0]->menu()->actions()) system << (a->isSeparator() ? "-" : a->text());
-  EXPECT_EQ(system, (QStringList{"Windows起動時に自動起動(&A)", "タスクトレイに常駐(&T)", "-",
-                                 "設定...(&S)", "-", "アプリケーションの終了(&X)"}));
+  EXPECT_EQ(system, (QStringList{"Windows起動時に自動起動(&A)", "タスクトレイに常駐(&T)",
+                                 "デスクトップ通知", "履歴...", "-", "設定...(&S)", "-",
+                                 "アプリケーションの終了(&X)"}));
   for (int id : {32781, 32783}) {
     QAction* toggle = FindCommand(bar, id);
     ASSERT_NE(toggle, nullptr) << id;

@@ -159,6 +159,7 @@ CTessel3Dlg& WindowHarness::Open() {
       dir.filePath(QStringLiteral("KorvoWiMaxTool.ini")).toStdString();
   services.settingsFiles.keyPath = dir.filePath(QStringLiteral("secret.key")).toStdString();
   services.updateStartupShortcut = [this](bool create) { startupShortcut.push_back(create); };
+  services.historyPath = historyPath;
   window = std::make_unique<CTessel3Dlg>(std::move(services));
   window->OnInitDialog();
   return *window;

@@ -121,6 +121,7 @@ struct WindowHarness {
   RecordingNotifyIcon notifyIcon;
   TestDialogs dialogs;
   std::vector<bool> startupShortcut;  // every create (true) or remove (false)
+  std::string historyPath;            // set before Open(); empty: history in memory only
   std::unique_ptr<CTessel3Dlg> window;
 };
 

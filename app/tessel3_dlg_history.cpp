@@ -1,0 +1,122 @@
+// The main window's status history and desktop notifications: every poll goes into the
+// history, the history window shows it, and the low-battery warning, a lost status and its
+// recovery are also announced on the desktop when the user switched that on.
+#include <QAction>
+#include <QMenuBar>
+
+#include "app/history_window.h"
+#include "app/tessel3_dlg.h"
+#include "platform/menu_builder.h"
+#include "platform/notify_icon.h"
+#include "res/resource_ids.h"
+#include "res/strings.h"
+
+namespace korvo {
+namespace {
+
+QString Text(int stringId) {
+  const std::string_view text = LoadString(stringId);
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Seconds between two polls as the one-second tick runs them: more than the cycle, so one
+// tick later.
+int64_t PollInterval(const AppSettings& settings) {
+  const int64_t cycle = static_cast<uint32_t>(settings.reload_cycle) / 1000;
+  return std::min<int64_t>(cycle + 1, HistoryStore::kKeepSeconds);
+}
+
+}  // namespace
+
+void CTessel3Dlg::OpenHistory() {
+  history_ = std::make_unique<HistoryStore>(services_.historyPath);
+  const int64_t now = services_.clock->Now();
+  history_->Load(now);
+  // At start nothing waits for the window yet.
+  if (history_->NeedsCompaction()) history_->Compact(now);
+}
+
+void CTessel3Dlg::OnPollSucceeded(int64_t time, const StatusSummary& status) {
+  if (!history_) return;
+  HistoryRecord record;
+  record.time = time;
+  record.battery_percent = status.battery_percent;
+  record.charging = status.battery_percent == -1;
+  record.battery_bars = status.battery_bars;
+  record.radio_level = status.radio_level;
+  record.connection_type = status.connection_type;
+  history_->Append(record);
+  if (history_->NeedsCompaction()) CompactHistoryAside();
+  RefreshHistoryWindow();
+}
+
+void CTessel3Dlg::OnPollFailed(int64_t time) {
+  if (!history_) return;
+  history_->AppendGap(time);
+  RefreshHistoryWindow();
+}
+
+void CTessel3Dlg::OnLowBattery(int32_t percent) {
+  SendDesktopNotification(Text(163) + QStringLiteral("（残り %1%）").arg(percent));
+}
+
+void CTessel3Dlg::OnStatusLost() {
+  SendDesktopNotification(QStringLiteral("ルーターから情報を取得できなくなりました。"));
+}
+
+void CTessel3Dlg::OnStatusRecovered() {
+  SendDesktopNotification(QStringLiteral("ルーターから再び情報を取得できました。"));
+}
+
+void CTessel3Dlg::SendDesktopNotification(const QString& text) {
+  if (controller_->settings.app_notify != 1 || services_.notifyIcon == nullptr) return;
+  services_.notifyIcon->ShowMessage(Text(127), text);
+}
+
+void CTessel3Dlg::ToggleNotify() {
+  AppSettings& settings = controller_->settings;
+  if (menuBar_ == nullptr || FindCommand(menuBar_, ID_TOGGLE_NOTIFY) == nullptr) return;
+  const bool on = !IsMenuChecked(ID_TOGGLE_NOTIFY);
+  SetMenuCheck(ID_TOGGLE_NOTIFY, on);
+  settings.app_notify = on ? 1 : 0;
+}
+
+void CTessel3Dlg::ShowHistoryWindow() {
+  if (!history_) return;
+  if (historyWindow_.isNull()) {
+    historyWindow_ = new HistoryWindow(
+        *history_, *services_.clock, [this] { return PollInterval(controller_->settings); }, this);
+  } else {
+    historyWindow_->Refresh();
+  }
+  historyWindow_->show();
+  historyWindow_->raise();
+  historyWindow_->activateWindow();
+}
+
+void CTessel3Dlg::RefreshHistoryWindow() {
+  if (!historyWindow_.isNull() && historyWindow_->isVisible()) historyWindow_->Refresh();
+}
+
+void CTessel3Dlg::CompactHistoryAside() {
+  if (compactor_.joinable()) {
+    if (!compactorDone_->load()) return;  // still at it
+    compactor_.join();
+  }
+  // Rewriting a week of records takes a moment on a slow disk: not on this thread.
+  compactorDone_ = std::make_shared<std::atomic<bool>>(false);
+  HistoryStore* store = history_.get();
+  const int64_t now = services_.clock->Now();
+  compactor_ = std::thread([store, now, done = compactorDone_] {
+    store->Compact(now);
+    done->store(true);
+  });
+}
+
+void CTessel3Dlg::FinishHistory() {
+  // The history window reads the store, which goes before the window's children do.
+  delete historyWindow_.data();
+  if (compactor_.joinable()) compactor_.join();
+}
+
+}  // namespace korvo
