@@ -103,6 +103,12 @@ TEST_F(HistoryWindowTest, BatteryCurveChargingSpanAndLowLine) {
   const QRect plot = chart.BatteryPlot();
   const int64_t now = Morning::now;
 
+  // 100 % at the top, 0 % at the bottom, the hour from the left edge to the right one.
+  EXPECT_NEAR(chart.BatteryPoint(now, 100).y(), plot.top(), 1.0);
+  EXPECT_NEAR(chart.BatteryPoint(now, 0).y(), plot.bottom(), 1.0);
+  EXPECT_NEAR(chart.XOf(now - 3600), plot.left(), 1.0);
+  EXPECT_NEAR(chart.XOf(now), plot.right(), 1.0);
+
   // On the curve, and clear of it above and below.
   for (int64_t t : {now - 3000, now - 2700, now - 2000, now - 400}) {
     SCOPED_TRACE(t);
