@@ -8,6 +8,12 @@ file(GLOB KORVO_DRAW_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/draw/
 add_executable(korvo_draw_pictures ${KORVO_DRAW_SOURCES})
 target_include_directories(korvo_draw_pictures PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(korvo_draw_pictures PRIVATE Qt6::Gui)
+# A build tool: it runs during the build, where sanitizer reports from inside Qt would only
+# stop the build.
+if(KORVO_SANITIZE)
+  target_compile_options(korvo_draw_pictures PRIVATE -fno-sanitize=all)
+  target_link_options(korvo_draw_pictures PRIVATE -fno-sanitize=all)
+endif()
 
 add_custom_command(
   OUTPUT ${KORVO_PICTURE_QRC}

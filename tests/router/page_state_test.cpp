@@ -12,10 +12,18 @@
 #include <vector>
 
 // Counts every allocation of this test program, so a page read can be shown not to allocate.
+// ThreadSanitizer brings its own operator new, so there the count is not taken.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KORVO_NO_NEW_COUNT 1
+#endif
+#endif
+
 namespace {
 std::atomic<long> allocations{0};
 }  // namespace
 
+#ifndef KORVO_NO_NEW_COUNT
 // GCC inlines these into gtest's own new/delete pairs and then misreads malloc/free as a
 // mismatch with the replaced operator new.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -33,6 +41,7 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, std::size_t) noexcept {
   std::free(p);
 }
+#endif
 
 namespace korvo {
 namespace {
@@ -213,6 +222,9 @@ TEST(PageState, BeginPageEndsWhatThePreviousPageLeftOpen) {
 }
 
 TEST(PageState, ReadingAPageDoesNotAllocate) {
+#ifdef KORVO_NO_NEW_COUNT
+  GTEST_SKIP() << "allocations are not counted under ThreadSanitizer";
+#endif
   const std::vector<std::string> lines = SplitLines(ReadFixture("info_btn.html"));
   PageState state;
   RouterStatus status;
