@@ -400,13 +400,25 @@ void CTessel3Dlg::SetTimerRunning(int timerId, bool running) {
 }
 
 void CTessel3Dlg::PostToUi(std::function<void()> task) {
-  // Queued on the window: a task still waiting when the window goes away is dropped with it.
-  QMetaObject::invokeMethod(
-      this,
-      [this, task = std::move(task)] {
-        if (!destroying_.load()) task();
-      },
-      Qt::QueuedConnection);
+  {
+    std::lock_guard<std::mutex> hold(postedMutex_);
+    posted_.push_back(std::move(task));
+  }
+  // Queued on the window: a wake-up still waiting when the window goes away is dropped with it.
+  QMetaObject::invokeMethod(this, "RunPostedTasks", Qt::QueuedConnection);
+}
+
+void CTessel3Dlg::RunPostedTasks() {
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::lock_guard<std::mutex> hold(postedMutex_);
+      if (posted_.empty()) return;
+      task = std::move(posted_.front());
+      posted_.pop_front();
+    }
+    if (!destroying_.load()) task();
+  }
 }
 
 void CTessel3Dlg::OnTimer(int id) {

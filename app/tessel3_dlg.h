@@ -16,7 +16,10 @@
 #include <QWidget>
 #include <array>
 #include <atomic>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -109,6 +112,8 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   bool ArrangeLayout() override;
   void SetTimerRunning(int timerId, bool running) override;
   void PostToUi(std::function<void()> task) override;
+  // Runs the tasks PostToUi queued; invoked on the UI thread.
+  Q_INVOKABLE void RunPostedTasks();
 
   // StatusObserver: the history, and desktop notifications when they are switched on.
   void OnPollSucceeded(int64_t time, const StatusSummary& status) override;
@@ -192,6 +197,10 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   bool initialised_ = false;
   bool notifyAreaMissing_ = false;  // message 134 was shown: the window is never hidden
   std::atomic<bool> destroying_{false};
+  // Tasks from worker threads wait here; the mutex makes the hand-over visible to race checkers
+  // too, which do not see the locking inside Qt's event queue.
+  std::mutex postedMutex_;
+  std::deque<std::function<void()>> posted_;
   std::unique_ptr<HistoryStore> history_;
   QPointer<HistoryWindow> historyWindow_;
   std::thread compactor_;  // a compaction of the history file while the program runs

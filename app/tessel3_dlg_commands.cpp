@@ -25,7 +25,8 @@ LinkResult RunAway(const std::function<LinkResult()>& call) {
   QEventLoop loop;
   std::thread worker([&] {
     result = call();
-    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    // By name: the hand-over then carries none of our data through Qt's queue.
+    QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
   });
   loop.exec(QEventLoop::ExcludeUserInputEvents);
   worker.join();
