@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "app/first_paint_report.h"
 #include "platform/fonts.h"
 #include "platform/menu_builder.h"
 #include "platform/message_box.h"
@@ -56,6 +57,7 @@ ClientArea::ClientArea(CTessel3Dlg& dialog, QWidget* parent) : QWidget(parent), 
 }
 
 void ClientArea::paintEvent(QPaintEvent*) {
+  NoteWindowPainted();
   QPainter painter(this);
   dialog_.PaintClient(painter);
 }
@@ -339,8 +341,31 @@ void CTessel3Dlg::SyncControls() {
   notifyCtrl.text = QString::fromStdString(p.text);
 }
 
+CTessel3Dlg::ShownValues CTessel3Dlg::CurrentShownValues() const {
+  const RadioAntenna& antenna = antennaCtrl.model();
+  const Battery& battery = batteryCtrl.model();
+  return {antenna.level,       antenna.connected,       antenna.unavailable,
+          battery.level,       battery.percent,         battery.charging,
+          battery.unavailable, connectStatusCtrl.state, notifyCtrl.text};
+}
+
+bool CTessel3Dlg::IndicatorsNeedSizing() const {
+  return antennaCtrl.size() != antennaCtrl.model().PictureSize() ||
+         batteryCtrl.size() != batteryCtrl.model().PictureSize() ||
+         connectStatusCtrl.size() != connectStatusCtrl.PictureSize() ||
+         notifyCtrl.size() != notifyCtrl.backgroundRect.size();
+}
+
 void CTessel3Dlg::RedrawControls() {
+  const ShownValues before = CurrentShownValues();
   SyncControls();
+  const ShownValues now = CurrentShownValues();
+  // The one-second tick asks for a redraw although nothing changed most of the time: the
+  // screen is then right already, and repainting every control each second would keep this
+  // process and the display server busy all day. Qt repaints the buttons on its own when
+  // their state changes.
+  if (redrawn_ && *redrawn_ == now && before == now && !IndicatorsNeedSizing()) return;
+  redrawn_ = now;
   for (int id : {IDC_ANTENNA, IDC_BATTERY, IDC_NOTIFY, IDC_CONNECT_STATUS, IDC_RELOAD, IDC_DETAIL,
                  IDC_SWITCH, IDC_STANDBY, IDC_REBOOT, IDC_CHECK}) {
     QWidget* control = Control(id);

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -171,6 +172,21 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   void PaintClient(QPainter& painter);
   // Copies what the controller decided into the indicator controls.
   void SyncControls();
+  // What the indicator controls show, as far as their values decide it.
+  struct ShownValues {
+    int32_t antennaLevel;
+    bool antennaConnected;
+    bool antennaUnavailable;
+    int32_t batteryLevel;
+    int32_t batteryPercent;
+    bool batteryCharging;
+    bool batteryUnavailable;
+    int32_t connectState;
+    QString notice;
+    bool operator==(const ShownValues&) const = default;
+  };
+  ShownValues CurrentShownValues() const;
+  bool IndicatorsNeedSizing() const;
   QWidget* Control(int id) const { return GetDlgItem(id); }
   void OpenHistory();
   void ShowHistoryWindow();
@@ -201,6 +217,7 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   // too, which do not see the locking inside Qt's event queue.
   std::mutex postedMutex_;
   std::deque<std::function<void()>> posted_;
+  std::optional<ShownValues> redrawn_;  // the values of the last full redraw
   std::unique_ptr<HistoryStore> history_;
   QPointer<HistoryWindow> historyWindow_;
   std::thread compactor_;  // a compaction of the history file while the program runs
