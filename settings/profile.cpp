@@ -154,6 +154,10 @@ bool Profile::SetString(std::string_view section, std::string_view key, std::str
 
 std::string Profile::Serialize() const {
   std::string text;
+  // Reading drops one byte order mark. A first line that starts with another one (a file
+  // marked twice) keeps it only if one is written before it; else a save would turn that
+  // line into a section header the file did not have.
+  if (!lines_.empty() && lines_.front().starts_with("\xEF\xBB\xBF")) text = "\xEF\xBB\xBF";
   for (const auto& line : lines_) {
     text += line;
     text += '\n';
