@@ -28,6 +28,10 @@ constexpr const char* kUsage =
     "                            no-permit-on-info-btn\n"
     "  --permit enable|other|absent   the PERMIT_MODEL answer of the status pages\n"
     "  --firmware-update         announce new firmware\n"
+    "  --battery PERCENT         battery level shown, 0..100 (default 80)\n"
+    "  --charging                the battery is charging\n"
+    "  --radio LEVEL             radio level shown, 0..6 (default 4)\n"
+    "  --connection none|public|wimax   connection shown (default wimax)\n"
     "  --reboot-seconds N        how long a reboot refuses connections (default 5)\n"
     "  --drip-ms N               milliseconds between the bytes of the drip fault (default 1000)\n"
     "  --port-file FILE          write the port listened on to FILE\n"
@@ -115,9 +119,12 @@ int main(int argc, char** argv) {
       options.demo = true;
     } else if (arg == "--firmware-update") {
       state.firmwareUpdate = true;
+    } else if (arg == "--charging") {
+      state.charging = true;
     } else if (arg == "--listen" || arg == "--admin-password" || arg == "--fault" ||
                arg == "--permit" || arg == "--port-file" || arg == "--reboot-seconds" ||
-               arg == "--drip-ms" || arg == "--log") {
+               arg == "--drip-ms" || arg == "--log" || arg == "--battery" || arg == "--radio" ||
+               arg == "--connection") {
       const std::optional<std::string_view> v = value();
       if (!v) return Fail(std::string(arg) + " needs a value");
       if (arg == "--listen") {
@@ -146,6 +153,24 @@ int main(int argc, char** argv) {
           state.permit = korvo::sim::Permit::Absent;
         } else {
           return Fail("--permit takes enable, other or absent");
+        }
+      } else if (arg == "--battery") {
+        const std::optional<long> n = ParseNumber(*v, 0, 100);
+        if (!n) return Fail("--battery takes 0..100");
+        state.batteryPercent = static_cast<int>(*n);
+      } else if (arg == "--radio") {
+        const std::optional<long> n = ParseNumber(*v, 0, 6);
+        if (!n) return Fail("--radio takes 0..6");
+        state.radioLevel = static_cast<int>(*n);
+      } else if (arg == "--connection") {
+        if (*v == "none") {
+          state.connectionType = 0;
+        } else if (*v == "public") {
+          state.connectionType = 1;
+        } else if (*v == "wimax") {
+          state.connectionType = 2;
+        } else {
+          return Fail("--connection takes none, public or wimax");
         }
       } else if (arg == "--reboot-seconds") {
         const std::optional<long> n = ParseNumber(*v, 0, 3600);
