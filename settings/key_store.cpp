@@ -187,4 +187,14 @@ std::shared_ptr<const KeyStore> UserKeyStore(const std::string& keyPath) {
   return std::make_shared<FileKeyStore>(keyPath);
 }
 
+bool RemoveUserKey(const std::string& keyPath) {
+  if (keyPath.empty()) return true;
+  // Both are tried whatever became of the other.
+  bool gone = true;
+  if (auto keyring = SessionKeyring(keyPath)) {
+    gone = keyring->Clear() != KeyringResult::Failed;
+  }
+  return FileKeyStore(keyPath).Remove() && gone;
+}
+
 }  // namespace korvo

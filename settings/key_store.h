@@ -100,4 +100,8 @@ std::shared_ptr<const Keyring> SessionKeyring(const std::string& keyPath,
 // session bus is configured, else the file alone.
 std::shared_ptr<const KeyStore> UserKeyStore(const std::string& keyPath);
 
+// Deletes the key for `keyPath` wherever it is: the keyring item (when a session bus is
+// configured) and the key file. True when both are gone, also when there was none.
+bool RemoveUserKey(const std::string& keyPath);
+
 }  // namespace korvo

@@ -111,6 +111,25 @@ TEST_F(KeyringTest, CallOutOfTimeHasFailedAndMakesNoKey) {
   EXPECT_FALSE(test::Exists(keyPath_));
 }
 
+TEST_F(KeyringTest, RemoveUserKeyDeletesItemAndFileOfThisFolderOnly) {
+  ASSERT_TRUE(PasswordProtection(keyPath_).Protect("Adm1n-Secret", "connect_rt_pw"));
+  // A key file beside the item, as one written where no keyring was reachable.
+  SecretKey fileKey;
+  ASSERT_EQ(FileKeyStore(keyPath_).LoadOrCreate(&fileKey), KeyStatus::Ok);
+  TempHome other;
+  const std::string otherPath = KeyFilePath(other.env());
+  ASSERT_TRUE(PasswordProtection(otherPath).Protect("other", "connect_rt_pw"));
+
+  EXPECT_TRUE(RemoveUserKey(keyPath_));
+  SecretKey key;
+  EXPECT_EQ(keyring_->Lookup(&key), KeyringResult::NotFound);
+  EXPECT_FALSE(test::Exists(keyPath_));
+  auto otherKeyring = SessionKeyring(otherPath);
+  EXPECT_EQ(otherKeyring->Lookup(&key), KeyringResult::Ok) << "another folder's key stays";
+  EXPECT_TRUE(RemoveUserKey(keyPath_)) << "nothing left to delete is no failure";
+  otherKeyring->Clear();
+}
+
 // The fallback needs a process whose bus connection was never made: GLib keeps the first one.
 TEST(KeyringFallbackTest, KeyFileWithoutABus) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
