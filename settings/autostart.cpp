@@ -51,7 +51,9 @@ std::optional<std::string> AutostartEntry(std::string_view programPath) {
          "Exec=" +
          *exec +
          "\n"
-         "Icon=network-wireless\n"
+         "Icon=" +
+         std::string(kDesktopAppId) +
+         "\n"
          "X-GNOME-Autostart-enabled=true\n"
          "X-LXQt-Need-Tray=true\n";
 }

@@ -9,6 +9,10 @@
 
 namespace korvo {
 
+// The program's id on the desktop: the name of its installed menu entry (without ".desktop")
+// and of its icon in the icon theme.
+inline constexpr std::string_view kDesktopAppId = "jp.pellmont.KorvoWiMaxTool";
+
 // "<config home>/autostart/KorvoWiMaxTool.desktop", empty when there is no config folder.
 std::string AutostartEntryPath(const Environment& env);
 

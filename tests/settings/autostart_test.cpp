@@ -32,7 +32,7 @@ TEST(AutostartTest, CreateWritesAValidEntryAndRemoveDeletesIt) {
             "Type=Application\n"
             "Name=Korvo WiMAX Tool\n"
             "Exec=\"/opt/korvo/KorvoWiMaxTool\"\n"
-            "Icon=network-wireless\n"
+            "Icon=jp.pellmont.KorvoWiMaxTool\n"
             "X-GNOME-Autostart-enabled=true\n"
             "X-LXQt-Need-Tray=true\n");
   int verdict = Validate(path);
