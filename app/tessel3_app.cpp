@@ -1,16 +1,23 @@
 #include "app/tessel3_app.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,8 +32,11 @@
 #include "platform/modal_runner.h"
 #include "platform/notify_icon.h"
 #include "platform/url_opener.h"
+#include "res/resource_ids.h"
 #include "router/router_client.h"
 #include "settings/autostart.h"
+#include "settings/key_store.h"
+#include "settings/password_protection.h"
 
 namespace korvo {
 namespace {
@@ -50,7 +60,81 @@ bool IsPrivateFolder(const QString& path) {
   return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
 }
 
+constexpr std::array<int, 3> kEndSignals{SIGTERM, SIGHUP, SIGINT};
+// The socket the handlers write to; -1 while no EndSignals is there.
+std::atomic<int> endSignalFd{-1};
+static_assert(std::atomic<int>::is_always_lock_free, "read inside a signal handler");
+std::array<struct sigaction, kEndSignals.size()> previousActions{};
+std::array<bool, kEndSignals.size()> handled{};
+
+// Only what is safe in a signal handler: one write to a non-blocking socket.
+void OnEndSignal(int number) {
+  const int savedErrno = errno;
+  const int fd = endSignalFd.load(std::memory_order_relaxed);
+  if (fd >= 0) {
+    const unsigned char byte = static_cast<unsigned char>(number);
+    // A full socket already holds a wake-up; nothing is lost when this write fails.
+    [[maybe_unused]] const ssize_t written = write(fd, &byte, 1);
+  }
+  errno = savedErrno;
+}
+
+// A message box or dialog nobody is left to answer must not hold the end: each is closed as
+// its close box would (the answer that starts nothing). Bounded, in case one will not close.
+void CloseModalDialogs(const QWidget* mainWindow) {
+  for (int i = 0; i < 8; ++i) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == mainWindow) return;
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+      dialog->reject();
+    } else {
+      modal->close();
+    }
+  }
+}
+
 }  // namespace
+
+EndSignals::EndSignals() {
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds) != 0) return;
+  readFd_ = fds[0];
+  writeFd_ = fds[1];
+  endSignalFd.store(writeFd_);
+  struct sigaction action {};
+  action.sa_handler = OnEndSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  for (size_t i = 0; i < kEndSignals.size(); ++i) {
+    struct sigaction current {};
+    // A signal the program was started to ignore (nohup, a background job) stays ignored.
+    if (sigaction(kEndSignals[i], nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+      continue;
+    }
+    handled[i] = sigaction(kEndSignals[i], &action, &previousActions[i]) == 0;
+  }
+  notifier_ = std::make_unique<QSocketNotifier>(readFd_, QSocketNotifier::Read);
+  connect(notifier_.get(), &QSocketNotifier::activated, this, &EndSignals::OnReadable);
+}
+
+EndSignals::~EndSignals() {
+  for (size_t i = 0; i < kEndSignals.size(); ++i) {
+    if (handled[i]) sigaction(kEndSignals[i], &previousActions[i], nullptr);
+    handled[i] = false;
+  }
+  endSignalFd.store(-1);
+  notifier_.reset();
+  if (readFd_ >= 0) close(readFd_);
+  if (writeFd_ >= 0) close(writeFd_);
+}
+
+void EndSignals::OnReadable() {
+  unsigned char numbers[16];
+  ssize_t count = 0;
+  while ((count = read(readFd_, numbers, sizeof numbers)) > 0) {
+    for (ssize_t i = 0; i < count; ++i) emit received(numbers[i]);
+  }
+}
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
@@ -105,7 +189,11 @@ std::string UsageText(std::string_view programName) {
 void RunCleanup(const SettingsFiles& files, const Environment& env) {
   // Each deletion is tried whatever became of the others.
   if (!files.profilePath.empty()) std::remove(files.profilePath.c_str());
-  if (!files.keyPath.empty()) std::remove(files.keyPath.c_str());
+  if (CurrentKeyStorage() == KeyStorage::Keyring) {
+    RemoveUserKey(files.keyPath);
+  } else if (!files.keyPath.empty()) {
+    std::remove(files.keyPath.c_str());
+  }
   const std::string entry = AutostartEntryPath(env);
   if (!entry.empty()) std::remove(entry.c_str());
 }
@@ -209,6 +297,8 @@ int CTessel3App::InitInstance(int argc, char** argv) {
     return 0;
   }
 
+  // The per-user key of the stored passwords lives in the desktop keyring when there is one.
+  SetKeyStorage(KeyStorage::Keyring);
   const Environment env = Environment::FromProcess();
   // Final before anything reads or writes the settings.
   const SettingsFiles files = SettingsFiles::ForUser(baseName, env, line.settingsPath);
@@ -227,13 +317,19 @@ int CTessel3App::InitInstance(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
+  // The installed menu entry's id: Wayland docks and task bars match the window to it.
+  QGuiApplication::setDesktopFileName(FromUtf8(kDesktopAppId));
   // The program ends when the main window ends, not when its last visible window closes
   // (the window may be hidden in the notification area while a message box closes).
   QApplication::setQuitOnLastWindowClosed(false);
   InstallJapaneseTranslation(app);
 
+  // Before the instance is claimed: once a later start can see this one, a session end
+  // saves as the exit command does.
+  auto endSignals = std::make_unique<EndSignals>();
   SingleInstance instance(instanceName);
   if (instance.Acquire() == SingleInstance::Claim::Second) {
+    endSignals.reset();
     instance.AskFirstToShow();
     return 0;
   }
@@ -268,6 +364,18 @@ int CTessel3App::InitInstance(int argc, char** argv) {
     shown->showNormal();
     shown->raise();
     shown->activateWindow();
+  });
+  // The session ends the program (SIGTERM, SIGHUP, SIGINT): the main window ends as with the
+  // exit command, so position and settings are saved and the icon removed. Boxes that come
+  // up while the end is under way (a run finishing meanwhile) are closed as well.
+  QTimer closingBoxes;
+  QObject::connect(&closingBoxes, &QTimer::timeout, &window,
+                   [shown] { CloseModalDialogs(shown.data()); });
+  QObject::connect(endSignals.get(), &EndSignals::received, &window, [shown, &closingBoxes] {
+    if (shown.isNull()) return;
+    CloseModalDialogs(shown.data());
+    shown->OnCommand(ID_EXIT);
+    closingBoxes.start(100);
   });
   window.DoModal();
   return 0;

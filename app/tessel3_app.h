@@ -5,6 +5,7 @@
 #include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -70,6 +71,35 @@ class SingleInstance : public QObject {
   QString socketPath_;
   std::unique_ptr<QLockFile> lock_;
   QLocalServer server_;
+};
+
+// SIGTERM, SIGHUP and SIGINT (the session ending, `kill`, Ctrl+C) reach the main thread as
+// the signal `received`: the handlers only write the signal's number to a socket pair whose
+// other end a socket notifier watches. A second delivery of the same signal ends the process
+// at once, as if the program did not handle it. One object at a time; the handlers before it
+// are restored when it goes.
+class EndSignals : public QObject {
+  Q_OBJECT
+
+ public:
+  EndSignals();
+  ~EndSignals() override;
+  EndSignals(const EndSignals&) = delete;
+  EndSignals& operator=(const EndSignals&) = delete;
+
+  // False when the socket pair or a handler could not be set up; the signals then end the
+  // program as before.
+  bool installed() const { return notifier_ != nullptr; }
+
+ signals:
+  void received(int signalNumber);
+
+ private:
+  void OnReadable();
+
+  int readFd_ = -1;
+  int writeFd_ = -1;
+  std::unique_ptr<QSocketNotifier> notifier_;
 };
 
 class CTessel3App {

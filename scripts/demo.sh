@@ -151,6 +151,9 @@ private_runtime() {
   fi
   export XDG_RUNTIME_DIR="$WORK/runtime"
   mkdir -m 700 "$XDG_RUNTIME_DIR"
+  # The bus stays for the tray, but the keyring is asked for under a name nobody owns: the
+  # demo's throw-away key stays in its own key file, out of the user's keyring.
+  export SECRET_SERVICE_BUS_NAME=org.freedesktop.secrets.korvo-demo-none
 }
 
 # On the user's display, until the window is closed (or the program ends after standby).

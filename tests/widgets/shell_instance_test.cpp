@@ -1,13 +1,19 @@
 // The built program as separate processes: one instance per user, "/cleanup", a lock left by
-// an instance that was killed. The window runs offscreen against the router simulator.
+// an instance that was killed, the end through a signal of the session, the start-up entry.
+// The window runs offscreen (or on a virtual display with a tray) against the router
+// simulator.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+
+#include <csignal>
+#include <cstring>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -30,11 +36,19 @@ class ShellProcessTest : public ::testing::Test {
     ASSERT_TRUE(QDir().mkpath(Path("run")));
     QFile::setPermissions(Path("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ASSERT_TRUE(router.Start());
-    // The router and the maker's host are the simulator: no name is ever looked up.
+    WriteSettings("");
+  }
+
+  // The router and the maker's host are the simulator: no name is ever looked up.
+  void WriteSettings(const std::string& application) {
     const std::string host = router.hostText();
-    Write("config/KorvoWiMaxTool/KorvoWiMaxTool.ini", "[router_info]\nconnect_domain=" + host +
-                                                          "\nrouter_host=" + host +
-                                                          "\nmaker_host=" + host + "\n");
+    Write(kSettings, "[application_info]\n" + application + "[router_info]\nconnect_domain=" +
+                         host + "\nrouter_host=" + host + "\nmaker_host=" + host + "\n");
+  }
+
+  std::string Read(const QString& relative) const {
+    QFile file(Path(relative));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
   }
 
   void TearDown() override {
@@ -61,10 +75,18 @@ class ShellProcessTest : public ::testing::Test {
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path("run"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), Path("config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), Path("data"));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), Path("state"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("korvo.instance.info=true"));
-    env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // No session bus (the runtime folder has none either): the user's keyring stays out of
+    // reach, and the key is the key file.
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    if (display.isEmpty()) {
+      env.remove(QStringLiteral("DISPLAY"));
+    } else {
+      env.insert(QStringLiteral("DISPLAY"), display);
+    }
     return env;
   }
 
@@ -105,8 +127,11 @@ class ShellProcessTest : public ::testing::Test {
            all.contains(text);
   }
 
+  static constexpr const char* kSettings = "config/KorvoWiMaxTool/KorvoWiMaxTool.ini";
+
   QTemporaryDir home;
   sim::RouterSimulator router;
+  QString display;  // not empty: the X display the program opens its window on
   std::vector<std::unique_ptr<QProcess>> processes;
 };
 
@@ -152,6 +177,101 @@ TEST_F(ShellProcessTest, LockOfAKilledInstanceDoesNotBlockTheNextStart) {
   EXPECT_EQ(next.state(), QProcess::Running);
 }
 
+TEST_F(ShellProcessTest, SessionEndSignalSavesTheSettingsAndEndsWithStatusZero) {
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    WriteSettings("");
+    QProcess& program = StartFirst();
+    // Its show request answered: the program is in its event loop, which offscreen is the
+    // box that says the notification area is missing. The session's end closes it too.
+    QProcess& second = Start({});
+    ASSERT_TRUE(Finished(second));
+    ASSERT_TRUE(Said(program, "show request"));
+
+    ASSERT_EQ(kill(static_cast<pid_t>(program.processId()), signal), 0);
+    ASSERT_TRUE(Finished(program));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    const std::string saved = Read(kSettings);
+    EXPECT_NE(saved.find("window_pos_x="), std::string::npos) << saved;
+    EXPECT_NE(saved.find("connect_domain=" + router.hostText() + "\n"), std::string::npos) << saved;
+  }
+}
+
+// On a display with a notification area the window opens at once, and its layout tick makes
+// the start-up entry follow app_startup; SIGTERM then ends it as the exit command does.
+TEST_F(ShellProcessTest, StartupEntryFollowsTheSettingOnADesktopWithATray) {
+  for (const char* tool : {"Xvfb", "trayer", "xdotool"}) {
+    if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+      GTEST_SKIP() << tool << " is not installed";
+    }
+  }
+  // A display of its own, reachable only through its local socket; its number on stdout.
+  processes.push_back(std::make_unique<QProcess>());
+  QProcess& xvfb = *processes.back();
+  xvfb.start(QStringLiteral("Xvfb"),
+             {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+              QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
+              QStringLiteral("tcp")});
+  ASSERT_TRUE(
+      ProcessUntil([&] { return xvfb.canReadLine() || xvfb.state() == QProcess::NotRunning; }));
+  ASSERT_TRUE(xvfb.canReadLine()) << "Xvfb did not start";
+  display = QLatin1Char(':') + QString::fromLatin1(xvfb.readLine().trimmed());
+
+  const auto runOnDisplay = [this](const QString& tool, const QStringList& arguments) {
+    processes.push_back(std::make_unique<QProcess>());
+    QProcess& process = *processes.back();
+    process.setProcessEnvironment(Environment(QStringLiteral("xcb")));
+    process.start(tool, arguments);
+    return &process;
+  };
+  runOnDisplay(QStringLiteral("trayer"),
+               {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--widthtype"),
+                QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("120")});
+  // A window found by xdotool on the display (its exit status is 0 then).
+  const auto found = [this](const QStringList& search) {
+    QProcess xdotool;
+    xdotool.setProcessEnvironment(Environment(QStringLiteral("xcb")));
+    xdotool.start(QStringLiteral("xdotool"), QStringList{QStringLiteral("search")} + search);
+    return xdotool.waitForFinished(10000) && xdotool.exitStatus() == QProcess::NormalExit &&
+           xdotool.exitCode() == 0;
+  };
+  ASSERT_TRUE(ProcessUntil([&] {
+    return found({QStringLiteral("--class"), QStringLiteral("trayer")});
+  })) << "trayer did not start";
+
+  const QString entry = QStringLiteral("config/autostart/KorvoWiMaxTool.desktop");
+  const std::string exec =
+      "Exec=\"" + QFileInfo(kProgram).canonicalFilePath().toStdString() + "\"\n";
+  for (const bool startup : {true, false}) {
+    SCOPED_TRACE(startup ? "app_startup=1" : "app_startup=0");
+    WriteSettings(startup ? "app_startup=1\n" : "app_startup=0\n");
+    if (startup) {
+      QFile::remove(Path(entry));
+    } else {
+      Write(entry, "[Desktop Entry]\n");  // left by an earlier start
+    }
+    QProcess& program = Start({}, QStringLiteral("xcb"));
+    ASSERT_TRUE(ProcessUntil([&] {
+      return found({QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                    QStringLiteral("^Korvo WiMAX Tool$")}) ||
+             program.state() == QProcess::NotRunning;
+    }));
+    ASSERT_EQ(program.state(), QProcess::Running);
+    EXPECT_TRUE(ProcessUntil([&] {
+      return startup ? Read(entry).find(exec) != std::string::npos : !QFile::exists(Path(entry));
+    })) << Read(entry);
+
+    ASSERT_EQ(kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(Finished(program));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_NE(Read(kSettings).find("window_pos_x="), std::string::npos);
+    // The entry is the layout's doing alone: the end leaves it as it was.
+    EXPECT_EQ(QFile::exists(Path(entry)), startup);
+  }
+}
+
 TEST_F(ShellProcessTest, CleanupDeletesItsThreeFilesAndNothingElse) {
   struct Case {
     QStringList arguments;
@@ -180,7 +300,8 @@ TEST_F(ShellProcessTest, CleanupDeletesItsThreeFilesAndNothingElse) {
     }
 
     // No display and no window system: the cleanup needs neither, and it waits for no
-    // input although its standard input stays open.
+    // input although its standard input stays open. With no session bus there is no keyring
+    // to clear; the key is the key file.
     QProcess& cleanup = Start(c.arguments, QStringLiteral("no-such-platform"));
     ASSERT_TRUE(Finished(cleanup));
     EXPECT_EQ(cleanup.exitStatus(), QProcess::NormalExit);
