@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Screenshots of the main window, collapsed and expanded, and of the notification area:
-# the program runs under Xvfb with trayer (an XEmbed tray) against the router simulator on
-# 127.0.0.1. Everything else stays in a temporary folder.
+# Screenshots of everything the user sees: the main window collapsed and expanded, in its
+# failure and battery states, the notification area with its menu, the menus, the options
+# dialog in its three modes, the About and version detail dialogs, message boxes and the
+# history window. The program runs under Xvfb with trayer (an XEmbed tray) against the router
+# simulator on 127.0.0.1; settings, key and history stay in a temporary folder.
 #   scripts/screenshots.sh [OUT_DIR]      (default: screenshots/)
+#   BUILD_DIR=build-x scripts/screenshots.sh   another build tree (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,79 +22,340 @@ cmake --build "$BUILD_DIR" -j "$JOBS" --target KorvoWiMaxTool korvo-router-sim
 PROGRAM="$BUILD_DIR/app/KorvoWiMaxTool"
 SIM="$BUILD_DIR/tools/router-sim/korvo-router-sim"
 mkdir -p "$OUT"
-WORK=$(mktemp -d)
-PIDS=()
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/korvo-shots.XXXXXX")
+chmod 700 "$WORK"
+PIDS=()  # display and tray
+SIM_PID=""
+PROGRAM_PID=""
 cleanup() {
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+  local pid
+  for pid in $PROGRAM_PID $SIM_PID; do kill "$pid" 2>/dev/null || true; done
+  for pid in $PROGRAM_PID $SIM_PID; do wait "$pid" 2>/dev/null || true; done
+  for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do
+    kill "${PIDS[i]}" 2>/dev/null || true
+    wait "${PIDS[i]}" 2>/dev/null || true
+  done
   rm -rf "$WORK"
 }
 trap cleanup EXIT
 
-# A display of our own: the first free number from 90.
-DISPLAY_NUMBER=90
-while [ -e "/tmp/.X11-unix/X$DISPLAY_NUMBER" ] || [ -e "/tmp/.X$DISPLAY_NUMBER-lock" ]; do
-  DISPLAY_NUMBER=$((DISPLAY_NUMBER + 1))
-done
-export DISPLAY=":$DISPLAY_NUMBER"
-Xvfb "$DISPLAY" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
-PIDS+=($!)
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+fail() {
+  echo "screenshots: $*" >&2
+  [ -s "$WORK/program.log" ] && cat "$WORK/program.log" >&2
+  exit 1
+}
 
-trayer --edge top --align right --widthtype pixel --width 120 --height 24 \
-  --transparent false --tint 0x2b2f33 >/dev/null 2>&1 &
+# wait_for SECONDS COMMAND...: until COMMAND succeeds, at most SECONDS.
+wait_for() {
+  local limit=$(($1 * 10))
+  shift
+  for _ in $(seq "$limit"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# A display of the server's own choosing, reachable only through its local socket.
+exec 3>"$WORK/display"
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+PIDS+=($!)
+exec 3>&-
+wait_for 10 test -s "$WORK/display" || fail "Xvfb did not start"
+export DISPLAY=":$(tr -d ' \n' <"$WORK/display")"
+unset WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+# A mid-grey desktop, so light and dark edges of the windows both show.
+display -window root xc:"#6B7378" 2>/dev/null || true
+
+# The tray: a dark panel, as most desktops have today.
+TRAY_W=120 TRAY_H=24
+trayer --edge top --align right --widthtype pixel --width $TRAY_W --height $TRAY_H \
+  --transparent true --alpha 0 --tint 0x2b2f33 >/dev/null 2>&1 &
 PIDS+=($!)
 
-"$SIM" --listen 127.0.0.1:0 --admin-password screenshot-pw --port-file "$WORK/port" \
-  >/dev/null 2>&1 &
-PIDS+=($!)
-for _ in $(seq 50); do [ -s "$WORK/port" ] && break; sleep 0.1; done
-PORT=$(cat "$WORK/port")
+window_of() {  # window_of TITLE: the mapped window with exactly that title
+  xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1
+}
+has_window() { [ -n "$(window_of "$1")" ]; }
+closed() {  # closed ID TITLE: until that window has gone
+  wait_for 10 bash -c "! xdotool search --onlyvisible --name '^$2\$' 2>/dev/null | grep -qx $1" ||
+    fail "the window \"$2\" stayed open"
+}
+press() {  # press WINDOW KEYS...: focus the window, then type
+  local window=$1
+  shift
+  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+  xdotool key --clearmodifiers "$@"
+}
+shot() {  # shot TITLE NAME: one window, by its title
+  local window
+  wait_for 10 has_window "$1" || fail "no window \"$1\" for $2"
+  sleep 0.5  # its first painting
+  window=$(window_of "$1")
+  import -window "$window" "$OUT/$2.png"
+}
+tray_shot() {  # tray_shot NAME: the notification area as the panel shows it
+  import -window root -crop ${TRAY_W}x$TRAY_H+$((800 - TRAY_W))+0 +repage "$OUT/$1.png"
+}
 
-export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data"
-export XDG_RUNTIME_DIR="$WORK/runtime"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-cat >"$WORK/settings.ini" <<INI
+# --- router simulator and program --------------------------------------------------------
+
+ADMIN_PASSWORD="shots-$(od -An -N6 -tx1 /dev/urandom | tr -d ' \n')"
+
+start_sim() {  # start_sim ARGS...: a fresh simulator; sets PORT
+  rm -f "$WORK/port"
+  "$SIM" --listen 127.0.0.1:0 --port-file "$WORK/port" "$@" >/dev/null 2>&1 &
+  SIM_PID=$!
+  wait_for 10 test -s "$WORK/port" || fail "the simulator wrote no port"
+  PORT=$(tr -d ' \n' <"$WORK/port")
+}
+stop_sim() {
+  [ -n "$SIM_PID" ] || return 0
+  kill "$SIM_PID" 2>/dev/null || true
+  wait "$SIM_PID" 2>/dev/null || true
+  SIM_PID=""
+}
+
+# The older scrambled form of a password, which the program reads.
+scramble() {
+  python3 - "$1" <<'PY'
+import base64, sys
+data = bytearray(sys.argv[1].encode("ascii"))
+for i, b in enumerate(data):
+    data[i] = ((b << 1) | (b >> 7)) & 0xFF if i % 2 == 0 else ((b >> 1) | (b << 7)) & 0xFF
+print(base64.b64encode(bytes(data)).decode())
+PY
+}
+
+# start_program PASSWORD [HISTORY]: a fresh home with settings pointing every host at the
+# simulator's port, the stored administrator password (empty: none) and optionally a
+# prepared history; then the program, until its window shows and its first poll is done.
+start_program() {
+  local password=$1 history=${2:-}
+  local home="$WORK/home"
+  rm -rf "$home"
+  mkdir -p "$home/config/KorvoWiMaxTool" "$home/data" "$home/state/KorvoWiMaxTool"
+  mkdir -m 700 "$home/runtime"
+  export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data"
+  export XDG_STATE_HOME="$home/state" XDG_RUNTIME_DIR="$home/runtime"
+  SETTINGS="$XDG_CONFIG_HOME/KorvoWiMaxTool/KorvoWiMaxTool.ini"
+  local stored=""
+  [ -n "$password" ] && stored=$(scramble "$password")
+  (umask 077 && cat >"$SETTINGS" <<INI
 [application_info]
+reload_cycle=600000
 window_pos_x=120
-window_pos_y=120
+window_pos_y=80
 app_keep_task=1
 [router_info]
 connect_domain=127.0.0.1:$PORT
 router_host=127.0.0.1:$PORT
 maker_host=127.0.0.1:$PORT
+connect_rt_pw=$stored
 INI
-chmod 600 "$WORK/settings.ini"
-
-"$PROGRAM" --settings "$WORK/settings.ini" >"$WORK/program.log" 2>&1 &
-PIDS+=($!)
-
-WINDOW=""
-for _ in $(seq 100); do
-  WINDOW=$(xdotool search --name '^Korvo WiMAX Tool$' 2>/dev/null | head -1 || true)
-  [ -n "$WINDOW" ] && break
-  sleep 0.1
-done
-if [ -z "$WINDOW" ]; then
-  echo "the window did not appear" >&2
-  cat "$WORK/program.log" >&2
-  exit 1
-fi
-sleep 2  # the first status poll and its painting
-
-shot() {  # shot NAME: the window alone, and the whole screen with the tray
-  import -window "$WINDOW" "$OUT/$1.png"
-  import -window root "$OUT/$1-screen.png"
+  )
+  if [ -n "$history" ]; then
+    cp "$history" "$XDG_STATE_HOME/KorvoWiMaxTool/history.log"
+  fi
+  "$PROGRAM" >"$WORK/program.log" 2>&1 &
+  PROGRAM_PID=$!
+  wait_for 20 has_window "Korvo WiMAX Tool" || fail "the window did not appear"
+  WINDOW=$(window_of "Korvo WiMAX Tool")
+  sleep 2  # the first status poll and its painting
 }
-shot window-collapsed
+stop_program() {
+  [ -n "$PROGRAM_PID" ] || return 0
+  kill "$PROGRAM_PID" 2>/dev/null || true
+  wait "$PROGRAM_PID" 2>/dev/null || true
+  PROGRAM_PID=""
+}
 
-# The detail button: 20 pixels in from the right edge, in the panel's button row.
-eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
-MENU=$(( HEIGHT - 200 ))
-xdotool mousemove --window "$WINDOW" $(( WIDTH - 25 )) $(( MENU + 160 )) click 1
-sleep 1
-shot window-expanded
+size_of() {  # size_of WINDOW: sets W and H (getwindowgeometry --shell would set WINDOW too)
+  local geometry
+  geometry=$(xdotool getwindowgeometry --shell "$1")
+  W=$(sed -n 's/^WIDTH=//p' <<<"$geometry")
+  H=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
+}
+expand() {  # the detail button
+  press "$WINDOW" alt+d
+  sleep 0.7
+}
 
-import -window root -crop 120x24+680+0 "$OUT/tray.png"
+# A day of polls every two minutes: the battery drains and charges, the radio level and the
+# connection wander, and the router was out of reach for half an hour.
+HISTORY="$WORK/history.log"
+python3 - "$HISTORY" <<'PY'
+import sys, time, zlib, math
+now = int(time.time())
+lines = []
+def record(kind, t, percent, charging, bars, radio, connection):
+    body = "%s %d %d %d %d %d %d" % (kind, t, percent, charging, bars, radio, connection)
+    lines.append("%s %08x\n" % (body, zlib.crc32(body.encode()) & 0xFFFFFFFF))
+battery = 90.0
+charging = False
+start = now - 24 * 3600
+for i in range(24 * 30 + 1):
+    t = start + i * 120
+    if now - 9 * 3600 <= t < now - 8.5 * 3600:
+        if not lines or not lines[-1].startswith("G"):
+            record("G", t, 0, 0, 0, 0, 0)
+        continue
+    if charging:
+        battery = min(100.0, battery + 1.6)
+        charging = battery < 100.0
+    else:
+        battery = max(0.0, battery - 0.22)
+        charging = battery <= 12.0
+    percent = -1 if charging else int(round(battery))
+    bars = min(10, int(math.ceil(battery / 10.0)))
+    radio = max(0, min(6, int(round(4 + 2 * math.sin(i / 23.0)))))
+    connection = 1 if 300 <= i % 360 < 340 else 2
+    record("S", t, percent, 1 if charging else 0, bars, radio, connection)
+open(sys.argv[1], "w").writelines(lines)
+PY
+
+# --- 1: the router as usual ----------------------------------------------------------------
+start_sim --admin-password "$ADMIN_PASSWORD"
+start_program "$ADMIN_PASSWORD" "$HISTORY"
+shot "Korvo WiMAX Tool" window-collapsed
+tray_shot tray
+import -window root "$OUT/window-collapsed-screen.png"
+
+# The tray icon's menu, by a right click on the icon at the right end of the panel.
+xdotool mousemove $((800 - 12)) $((TRAY_H / 2)) click 3
+sleep 0.8
+import -window root -crop 240x120+$((800 - 240))+0 +repage "$OUT/tray-menu.png"
+xdotool key Escape
+sleep 0.3
+
+# The menus. Alt+S belongs to the switch button as well, so the system menu is clicked.
+system_menu() {
+  xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+  xdotool mousemove --window "$WINDOW" 20 8 click 1
+  sleep 0.6
+}
+system_menu
+import -window root -crop 340x260+110+70 +repage "$OUT/menu-system.png"
+xdotool key Escape Escape
+sleep 0.3
+press "$WINDOW" alt+h
+sleep 0.6
+import -window root -crop 340x120+110+70 +repage "$OUT/menu-help.png"
+xdotool key Escape Escape
+sleep 0.3
+
+expand
+shot "Korvo WiMAX Tool" window-expanded
+import -window root "$OUT/window-expanded-screen.png"
+
+# The reboot question (message 110) with the Japanese buttons; No keeps the router running.
+press "$WINDOW" alt+r
+shot KorvoWiMaxTool message-reboot
+QUESTION=$(window_of KorvoWiMaxTool)
+press "$QUESTION" Escape
+closed "$QUESTION" KorvoWiMaxTool
+
+# Options with a stored password: only the address can be changed.
+system_menu
+xdotool key s
+shot "環境設定" options-ordinary
+OPTIONS=$(window_of "環境設定")
+xdotool key Tab Tab space  # from the address field over OK to Cancel
+closed "$OPTIONS" "環境設定"
+
+# About, then its detail link (at 214, 47 of the 249 x 65 dialog units).
+press "$WINDOW" alt+h
+sleep 0.4
+xdotool key a
+shot "バージョン情報" about
+ABOUT=$(window_of "バージョン情報")
+size_of "$ABOUT"
+xdotool mousemove --window "$ABOUT" $((W * 220 / 249)) $((H * 52 / 65))
+sleep 0.5
+import -window "$ABOUT" "$OUT/about-link-hover.png"
+xdotool click 1
+shot "詳細情報" version-detail
+press "$(window_of "詳細情報")" Return
+sleep 0.5
+press "$ABOUT" Return
+sleep 0.5
+
+# The history window: the fourth item of the system menu (opened by the mouse, nothing is
+# highlighted yet).
+system_menu
+xdotool key Down Down Down Down Return
+shot "履歴" history
+stop_program
+stop_sim
+
+# --- 2: public wireless LAN, with the switch button ------------------------------------------
+start_sim --admin-password "$ADMIN_PASSWORD" --connection public --radio 3 --battery 55
+start_program "$ADMIN_PASSWORD"
+shot "Korvo WiMAX Tool" window-public-lan
+stop_program
+stop_sim
+
+# --- 3: charging ------------------------------------------------------------------------------
+start_sim --admin-password "$ADMIN_PASSWORD" --charging --battery 40 --radio 6
+start_program "$ADMIN_PASSWORD"
+shot "Korvo WiMAX Tool" window-charging
+tray_shot tray-charging
+stop_program
+stop_sim
+
+# --- 4: low battery: the warning, then the window -----------------------------------------------
+start_sim --admin-password "$ADMIN_PASSWORD" --battery 15 --radio 2
+start_program "$ADMIN_PASSWORD"
+if has_window KorvoWiMaxTool; then
+  shot KorvoWiMaxTool message-low-battery
+  press "$(window_of KorvoWiMaxTool)" Return
+  sleep 0.5
+fi
+shot "Korvo WiMAX Tool" window-low-battery
+tray_shot tray-low-battery
+stop_program
+stop_sim
+
+# --- 5: no internet connection ------------------------------------------------------------------
+start_sim --admin-password "$ADMIN_PASSWORD" --connection none --radio 0 --battery 100
+start_program "$ADMIN_PASSWORD"
+shot "Korvo WiMAX Tool" window-no-internet
+stop_program
+stop_sim
+
+# --- 6: the router cannot be reached: a port nobody listens on ----------------------------------
+start_sim
+stop_sim
+start_program "$ADMIN_PASSWORD"
+shot "Korvo WiMAX Tool" window-unreachable
+expand
+shot "Korvo WiMAX Tool" window-unreachable-expanded
+tray_shot tray-unreachable
+stop_program
+
+# --- 7: a router without administrator password: message 151, then setup mode ------------------
+start_sim
+start_program ""
+shot KorvoWiMaxTool message-setup
+press "$(window_of KorvoWiMaxTool)" Return
+shot "環境設定" options-setup
+stop_program
+stop_sim
+
+# --- 8: a stored password the router refuses for a command: message 165, then retry mode -------
+start_sim --admin-password "$ADMIN_PASSWORD"
+start_program "not-the-router-password"
+expand
+press "$WINDOW" alt+r
+wait_for 10 has_window KorvoWiMaxTool || fail "no reboot question"
+QUESTION=$(window_of KorvoWiMaxTool)
+press "$QUESTION" Return  # yes: reboot
+closed "$QUESTION" KorvoWiMaxTool
+shot KorvoWiMaxTool message-retry
+press "$(window_of KorvoWiMaxTool)" Return
+shot "環境設定" options-retry
+stop_program
+stop_sim
+
 echo "screenshots in $OUT/"
