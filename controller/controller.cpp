@@ -341,6 +341,7 @@ void Controller::CommandEndStep(WorkerOperation operation, LinkResult result) {
         rebootPending = false;
         PromptPasswordForCommand(operation);
       } else {
+        pending.retried = false;  // the repeat has ended: a later refusal asks again
         appState.HandleEvent(AppState::RebootFailed);
         rebootPending = false;
       }
@@ -355,6 +356,7 @@ void Controller::CommandEndStep(WorkerOperation operation, LinkResult result) {
         standbyPhase = 0;
         PromptPasswordForCommand(operation);
       } else {
+        pending.retried = false;
         appState.HandleEvent(AppState::StandbyFailed);
         standbyPhase = 0;
       }
@@ -366,6 +368,7 @@ void Controller::CommandEndStep(WorkerOperation operation, LinkResult result) {
         switchPending = false;
         PromptPasswordForCommand(operation);
       } else {
+        pending.retried = false;
         appState.HandleEvent(AppState::SwitchFailed);
         switchPending = false;
       }

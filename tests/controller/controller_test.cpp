@@ -511,12 +511,24 @@ TEST_F(ControllerTest, RefusedCommandIsReaskedOnce) {
     int optionRuns;  // options flows started by the prompt
     int notice;
     bool retried;
+    int button = IDC_REBOOT;
+    Op operation = Op::Reboot;
+    int presses = 1;  // the button is pressed again after each sequence has ended
+  };
+  // Refused, re-entered, failed otherwise; pressed again, refused, re-entry cancelled.
+  const auto repeatFailed = [](const char* name, int button, Op operation) {
+    const std::vector<LinkResult> results = {kLinkRefused, kLinkNoConnection, kLinkRefused};
+    return Case{name, results, {true, false}, false, 3, 2, 2, 6, false, button, operation, 2};
   };
   const std::vector<Case> cases = {
       {"refused twice", {kLinkRefused, kLinkRefused}, {true}, false, 2, 1, 1, 6, false},
       {"accepted after re-entry", {kLinkRefused, kLinkOk}, {true}, false, 2, 1, 1, 0, false},
       {"re-entry cancelled", {kLinkRefused}, {false}, false, 1, 1, 1, 6, false},
       {"options already open", {kLinkRefused}, {}, true, 1, 0, 0, 6, false},
+      // A repeat that failed for another reason leaves no mark: the next refusal asks again.
+      repeatFailed("reboot repeat failed, later refusal", IDC_REBOOT, Op::Reboot),
+      repeatFailed("standby repeat failed, later refusal", IDC_STANDBY, Op::Standby),
+      repeatFailed("switch repeat failed, later refusal", IDC_SWITCH, Op::PrioritySwitch),
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -536,18 +548,22 @@ TEST_F(ControllerTest, RefusedCommandIsReaskedOnce) {
       if (id == 165) modesDuringPrompt = c2.passwordPromptOpen && c2.retryMode;
     };
 
-    c2.OnButton(IDC_REBOOT);
-    ASSERT_TRUE(view2.Pump(c2));
-    // The repeat waits for the 100 ms tick, which runs only while it has work.
-    const bool restart = view2.timers[kTimerRestart];
-    EXPECT_EQ(restart, k.commands > 1);
-    if (restart) {
-      clock2.Advance(1);
-      c2.OnTimer(kTimerRestart);
-      EXPECT_FALSE(view2.timers[kTimerRestart]);
+    for (int press = 0; press < k.presses; ++press) {
+      c2.OnButton(k.button);
       ASSERT_TRUE(view2.Pump(c2));
-      c2.OnTimer(kTimerRestart);  // a late tick starts nothing more
-      ASSERT_TRUE(view2.Pump(c2));
+      // The repeat waits for the 100 ms tick, which runs only while it has work.
+      const bool restart = view2.timers[kTimerRestart];
+      if (press == 0) {
+        EXPECT_EQ(restart, k.commands > 1);
+      }
+      if (restart) {
+        clock2.Advance(1);
+        c2.OnTimer(kTimerRestart);
+        EXPECT_FALSE(view2.timers[kTimerRestart]);
+        ASSERT_TRUE(view2.Pump(c2));
+        c2.OnTimer(kTimerRestart);  // a late tick starts nothing more
+        ASSERT_TRUE(view2.Pump(c2));
+      }
     }
     const auto prompts = std::count(view2.messages.begin(), view2.messages.end(), 165);
     EXPECT_EQ(router2.Count("command"), k.commands);
@@ -565,7 +581,7 @@ TEST_F(ControllerTest, RefusedCommandIsReaskedOnce) {
     }
     EXPECT_EQ(c2.appState.current, S::Idle);
     EXPECT_EQ(c2.noticeIndex, k.notice);
-    EXPECT_EQ(c2.pendingCommands[Op::Reboot].retried, k.retried);
+    EXPECT_EQ(c2.pendingCommands[k.operation].retried, k.retried);
   }
 }
 
