@@ -9,10 +9,14 @@
 namespace korvo {
 
 SystemTrayNotifyIcon::SystemTrayNotifyIcon() : tray_(std::make_unique<QSystemTrayIcon>()) {
-  QObject::connect(tray_.get(), &QSystemTrayIcon::activated,
-                   [this](QSystemTrayIcon::ActivationReason reason) {
-                     if (reason == QSystemTrayIcon::Trigger) Activated();
-                   });
+  QObject::connect(
+      tray_.get(), &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
+        // A double click is two clicks: an XEmbed tray reports its second press as DoubleClick
+        // only, so that counts once more.
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
+          Activated();
+        }
+      });
 }
 
 SystemTrayNotifyIcon::~SystemTrayNotifyIcon() = default;

@@ -63,6 +63,9 @@ class SystemTrayNotifyIcon : public NotifyIcon {
   void ShowMessage(const QString& title, const QString& text) override;
   void SetContextMenu(QMenu* menu) override;
 
+  // The Qt icon itself: what the tray host reports arrives through its signals.
+  QSystemTrayIcon& tray() const { return *tray_; }
+
  private:
   std::unique_ptr<QSystemTrayIcon> tray_;
 };

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSystemTrayIcon>
 #include <memory>
 
 #include "platform/menu_builder.h"
@@ -123,6 +124,28 @@ TEST_F(NotifyIconTest, SystemTrayWithoutAHostDoesNotFail) {
   emit menu.aboutToShow();
   EXPECT_EQ(shown, 1);
   icon.Remove();
+}
+
+TEST_F(NotifyIconTest, SystemTrayCountsLeftClicksAndADoubleClickAsTwo) {
+  SystemTrayNotifyIcon icon;
+  int clicks = 0;
+  icon.OnActivated([&] { ++clicks; });
+  const std::pair<QSystemTrayIcon::ActivationReason, int> cases[] = {
+      {QSystemTrayIcon::Trigger, 1}, {QSystemTrayIcon::DoubleClick, 1},
+      {QSystemTrayIcon::Context, 0}, {QSystemTrayIcon::MiddleClick, 0},
+      {QSystemTrayIcon::Unknown, 0},
+  };
+  for (const auto& [reason, expected] : cases) {
+    SCOPED_TRACE(static_cast<int>(reason));
+    clicks = 0;
+    emit icon.tray().activated(reason);
+    EXPECT_EQ(clicks, expected);
+  }
+  // What an XEmbed tray reports for a double click: the first press, then the double click.
+  clicks = 0;
+  emit icon.tray().activated(QSystemTrayIcon::Trigger);
+  emit icon.tray().activated(QSystemTrayIcon::DoubleClick);
+  EXPECT_EQ(clicks, 2);
 }
 
 }  // namespace
