@@ -106,6 +106,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, fonts-dejavu-core")
 # Qt's own Japanese texts of the standard buttons.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+# The keyring library is loaded only when used, so dpkg-shlibdeps cannot see it; without it
+# the key file is used.
+if(KORVO_KEYRING)
+  string(APPEND CPACK_DEBIAN_PACKAGE_RECOMMENDS ", libsecret-1-0")
+endif()
 find_program(KORVO_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(KORVO_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -1,9 +1,16 @@
 // The Secret Service side of the key store, through libsecret. Built without it, the keyring
 // is never there and the key file is used.
+//
+// libsecret and the GLib, GIO and libgcrypt it pulls in are loaded on the first keyring call
+// only: mapping them at every start cost korvo-wimax most of its start-up, and most runs never
+// ask the keyring. The headers give the types and constants; every function is looked up in
+// the loaded library, so no macro of theirs that calls a function (type checks, error quarks)
+// is used here. Where the library or one of its functions is missing, there is no keyring.
 #include "settings/key_store.h"
 
 #if KORVO_HAVE_LIBSECRET
 
+#include <dlfcn.h>
 #include <libsecret/secret.h>
 #include <sodium.h>
 
@@ -20,6 +27,73 @@ constexpr char kKeyFileAttribute[] = "key-file";
 constexpr char kLabel[] = "Korvo WiMAX Tool: key of the stored router passwords";
 constexpr int kBase64Variant = sodium_base64_VARIANT_ORIGINAL;
 
+// Every libsecret, GLib and GIO function this file calls: the member, then the symbol.
+#define KORVO_SECRET_FUNCTIONS(F)                                     \
+  F(serviceGet, secret_service_get)                                   \
+  F(serviceGetFinish, secret_service_get_finish)                      \
+  F(serviceSearch, secret_service_search)                             \
+  F(serviceSearchFinish, secret_service_search_finish)                \
+  F(itemGetSecret, secret_item_get_secret)                            \
+  F(valueGet, secret_value_get)                                       \
+  F(valueUnref, secret_value_unref)                                   \
+  F(passwordStorev, secret_password_storev)                           \
+  F(passwordStoreFinish, secret_password_store_finish)                \
+  F(passwordClearv, secret_password_clearv)                           \
+  F(passwordClearFinish, secret_password_clear_finish)                \
+  F(objectRef, g_object_ref)                                          \
+  F(objectUnref, g_object_unref)                                      \
+  F(mainContextNew, g_main_context_new)                               \
+  F(mainContextUnref, g_main_context_unref)                           \
+  F(mainContextIteration, g_main_context_iteration)                   \
+  F(mainContextPushThreadDefault, g_main_context_push_thread_default) \
+  F(mainContextPopThreadDefault, g_main_context_pop_thread_default)   \
+  F(timeoutSourceNew, g_timeout_source_new)                           \
+  F(sourceSetCallback, g_source_set_callback)                         \
+  F(sourceAttach, g_source_attach)                                    \
+  F(sourceDestroy, g_source_destroy)                                  \
+  F(sourceUnref, g_source_unref)                                      \
+  F(cancellableNew, g_cancellable_new)                                \
+  F(cancellableCancel, g_cancellable_cancel)                          \
+  F(errorFree, g_error_free)                                          \
+  F(dbusErrorQuark, g_dbus_error_quark)                               \
+  F(ioErrorQuark, g_io_error_quark)                                   \
+  F(hashTableNew, g_hash_table_new)                                   \
+  F(hashTableInsert, g_hash_table_insert)                             \
+  F(hashTableUnref, g_hash_table_unref)                               \
+  F(strHash, g_str_hash)                                              \
+  F(strEqual, g_str_equal)                                            \
+  F(listFreeFull, g_list_free_full)
+
+// `&::name` is never followed by an opening parenthesis, so a function-like macro of the same
+// name (g_object_ref, g_str_equal) stays unexpanded and the function itself is meant.
+struct Api {
+#define KORVO_SECRET_MEMBER(member, symbol) decltype(&::symbol) member = nullptr;
+  KORVO_SECRET_FUNCTIONS(KORVO_SECRET_MEMBER)
+#undef KORVO_SECRET_MEMBER
+};
+
+// libsecret's dependencies come with it, so the GLib and GIO functions are found through its
+// handle too. It stays loaded: GLib cannot be unloaded once its types are registered.
+std::unique_ptr<const Api> LoadApi() {
+  void* library = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (!library) return nullptr;
+  auto api = std::make_unique<Api>();
+  bool complete = true;
+#define KORVO_SECRET_RESOLVE(member, symbol)                                      \
+  api->member = reinterpret_cast<decltype(api->member)>(dlsym(library, #symbol)); \
+  complete = complete && api->member;
+  KORVO_SECRET_FUNCTIONS(KORVO_SECRET_RESOLVE)
+#undef KORVO_SECRET_RESOLVE
+  if (!complete) return nullptr;
+  return api;
+}
+
+// Loaded once, by whichever thread asks first; nullptr when there is no usable libsecret.
+const Api* Secret() {
+  static const std::unique_ptr<const Api> api = LoadApi();
+  return api.get();
+}
+
 const SecretSchema* Schema() {
   static const SecretSchema schema = [] {
     SecretSchema s{};
@@ -33,7 +107,7 @@ const SecretSchema* Schema() {
 }
 
 struct ObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
+  void operator()(gpointer object) const { Secret()->objectUnref(object); }
 };
 using AsyncResult = std::unique_ptr<GAsyncResult, ObjectUnref>;
 
@@ -42,25 +116,26 @@ using AsyncResult = std::unique_ptr<GAsyncResult, ObjectUnref>;
 // main context (the desktop program's event loop) is never run from here.
 class Calls {
  public:
-  explicit Calls(int timeoutMs)
-      : context_(g_main_context_new()),
-        cancellable_(g_cancellable_new()),
-        timer_(g_timeout_source_new(static_cast<guint>(timeoutMs))) {
-    g_main_context_push_thread_default(context_);
-    g_source_set_callback(timer_, &Calls::OnTimeout, cancellable_, nullptr);
-    g_source_attach(timer_, context_);
+  Calls(const Api& api, int timeoutMs)
+      : api_(api),
+        context_(api.mainContextNew()),
+        cancellable_(api.cancellableNew()),
+        timer_(api.timeoutSourceNew(static_cast<guint>(timeoutMs))) {
+    api_.mainContextPushThreadDefault(context_);
+    api_.sourceSetCallback(timer_, &Calls::OnTimeout, cancellable_, nullptr);
+    api_.sourceAttach(timer_, context_);
   }
 
   ~Calls() {
-    g_source_destroy(timer_);
-    g_source_unref(timer_);
+    api_.sourceDestroy(timer_);
+    api_.sourceUnref(timer_);
     // Objects released during the calls (the items' D-Bus proxies) finish on this context;
     // run what they left, or it would stay behind with the context.
-    while (g_main_context_iteration(context_, FALSE)) {
+    while (api_.mainContextIteration(context_, FALSE)) {
     }
-    g_object_unref(cancellable_);
-    g_main_context_pop_thread_default(context_);
-    g_main_context_unref(context_);
+    api_.objectUnref(cancellable_);
+    api_.mainContextPopThreadDefault(context_);
+    api_.mainContextUnref(context_);
   }
 
   Calls(const Calls&) = delete;
@@ -68,22 +143,24 @@ class Calls {
 
   GCancellable* cancellable() const { return cancellable_; }
   static void Done(GObject*, GAsyncResult* result, gpointer self) {
-    static_cast<Calls*>(self)->result_ = G_ASYNC_RESULT(g_object_ref(result));
+    auto* calls = static_cast<Calls*>(self);
+    calls->result_ = static_cast<GAsyncResult*>(calls->api_.objectRef(result));
   }
 
   // The result of the call just started with Done and this object; a cancelled call ends
   // here too, with its error.
   AsyncResult Wait() {
-    while (!result_) g_main_context_iteration(context_, TRUE);
+    while (!result_) api_.mainContextIteration(context_, TRUE);
     return AsyncResult(std::exchange(result_, nullptr));
   }
 
  private:
   static gboolean OnTimeout(gpointer cancellable) {
-    g_cancellable_cancel(G_CANCELLABLE(cancellable));
+    Secret()->cancellableCancel(static_cast<GCancellable*>(cancellable));
     return G_SOURCE_REMOVE;
   }
 
+  const Api& api_;
   GMainContext* context_;
   GCancellable* cancellable_;
   GSource* timer_;
@@ -92,10 +169,10 @@ class Calls {
 
 // No bus, or nobody on it who keeps secrets, is "unavailable"; a keyring that is there but
 // times out, is locked or refuses has failed.
-KeyringResult Classify(GError* error) {
+KeyringResult Classify(const Api& api, GError* error) {
   if (!error) return KeyringResult::Ok;
   KeyringResult result = KeyringResult::Failed;
-  if (error->domain == G_DBUS_ERROR) {
+  if (error->domain == api.dbusErrorQuark()) {
     switch (error->code) {
       case G_DBUS_ERROR_SERVICE_UNKNOWN:
       case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
@@ -114,30 +191,31 @@ KeyringResult Classify(GError* error) {
       default:
         break;
     }
-  } else if (error->domain == G_IO_ERROR) {
+  } else if (error->domain == api.ioErrorQuark()) {
     // Cancelled is our own time-out; the other I/O errors come from reaching the bus.
     if (error->code != G_IO_ERROR_CANCELLED && error->code != G_IO_ERROR_TIMED_OUT) {
       result = KeyringResult::Unavailable;
     }
   }
-  g_error_free(error);
+  api.errorFree(error);
   return result;
 }
 
 // The item's attributes; the table borrows the path.
 class Attributes {
  public:
-  explicit Attributes(const std::string& keyPath)
-      : table_(g_hash_table_new(g_str_hash, g_str_equal)) {
-    g_hash_table_insert(table_, const_cast<char*>(kKeyFileAttribute),
-                        const_cast<char*>(keyPath.c_str()));
+  Attributes(const Api& api, const std::string& keyPath)
+      : api_(api), table_(api.hashTableNew(api.strHash, api.strEqual)) {
+    api_.hashTableInsert(table_, const_cast<char*>(kKeyFileAttribute),
+                         const_cast<char*>(keyPath.c_str()));
   }
-  ~Attributes() { g_hash_table_unref(table_); }
+  ~Attributes() { api_.hashTableUnref(table_); }
   Attributes(const Attributes&) = delete;
   Attributes& operator=(const Attributes&) = delete;
   GHashTable* get() const { return table_; }
 
  private:
+  const Api& api_;
   GHashTable* table_;
 };
 
@@ -149,29 +227,32 @@ class SecretServiceKeyring final : public Keyring {
   // A search rather than a plain lookup: a locked item must not look like a missing one,
   // which would lead to a fresh key shadowing it.
   KeyringResult Lookup(SecretKey* key) const override {
-    Calls calls(timeoutMs_);
-    secret_service_get(SECRET_SERVICE_OPEN_SESSION, calls.cancellable(), &Calls::Done, &calls);
+    const Api* api = Secret();
+    if (!api) return KeyringResult::Unavailable;
+    Calls calls(*api, timeoutMs_);
+    api->serviceGet(SECRET_SERVICE_OPEN_SESSION, calls.cancellable(), &Calls::Done, &calls);
     GError* error = nullptr;
-    SecretService* service = secret_service_get_finish(calls.Wait().get(), &error);
-    if (error) return Classify(error);
+    SecretService* service = api->serviceGetFinish(calls.Wait().get(), &error);
+    if (error) return Classify(*api, error);
 
-    Attributes attributes(keyPath_);
+    Attributes attributes(*api, keyPath_);
     auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
                                                 SECRET_SEARCH_LOAD_SECRETS);
-    secret_service_search(service, Schema(), attributes.get(), flags, calls.cancellable(),
-                          &Calls::Done, &calls);
-    GList* items = secret_service_search_finish(service, calls.Wait().get(), &error);
-    g_object_unref(service);
-    if (error) return Classify(error);
+    api->serviceSearch(service, Schema(), attributes.get(), flags, calls.cancellable(),
+                       &Calls::Done, &calls);
+    GList* items = api->serviceSearchFinish(service, calls.Wait().get(), &error);
+    api->objectUnref(service);
+    if (error) return Classify(*api, error);
 
     KeyringResult result = KeyringResult::NotFound;
     for (GList* at = items; at && result != KeyringResult::Ok; at = at->next) {
       // Locked, or not holding a key (an item edited by hand is left as it is).
       result = KeyringResult::Failed;
-      SecretValue* value = secret_item_get_secret(SECRET_ITEM(at->data));
+      // The search hands back SecretItem objects only.
+      SecretValue* value = api->itemGetSecret(static_cast<SecretItem*>(at->data));
       if (!value) continue;
       gsize length = 0;
-      const gchar* text = secret_value_get(value, &length);
+      const gchar* text = api->valueGet(value, &length);
       SecretKey decoded{};
       size_t decodedLength = 0;
       if (sodium_base642bin(decoded.data(), decoded.size(), text, length, nullptr, &decodedLength,
@@ -181,33 +262,37 @@ class SecretServiceKeyring final : public Keyring {
         result = KeyringResult::Ok;
       }
       sodium_memzero(decoded.data(), decoded.size());
-      secret_value_unref(value);
+      api->valueUnref(value);
     }
-    g_list_free_full(items, g_object_unref);
+    api->listFreeFull(items, api->objectUnref);
     return result;
   }
 
   KeyringResult Store(const SecretKey& key) const override {
+    const Api* api = Secret();
+    if (!api) return KeyringResult::Unavailable;
     char text[sodium_base64_ENCODED_LEN(kSecretKeySize, kBase64Variant)];
     sodium_bin2base64(text, sizeof text, key.data(), key.size(), kBase64Variant);
-    Attributes attributes(keyPath_);
-    Calls calls(timeoutMs_);
-    secret_password_storev(Schema(), attributes.get(), SECRET_COLLECTION_DEFAULT, kLabel, text,
-                           calls.cancellable(), &Calls::Done, &calls);
+    Attributes attributes(*api, keyPath_);
+    Calls calls(*api, timeoutMs_);
+    api->passwordStorev(Schema(), attributes.get(), SECRET_COLLECTION_DEFAULT, kLabel, text,
+                        calls.cancellable(), &Calls::Done, &calls);
     GError* error = nullptr;
-    gboolean stored = secret_password_store_finish(calls.Wait().get(), &error);
+    gboolean stored = api->passwordStoreFinish(calls.Wait().get(), &error);
     sodium_memzero(text, sizeof text);
-    if (error) return Classify(error);
+    if (error) return Classify(*api, error);
     return stored ? KeyringResult::Ok : KeyringResult::Failed;
   }
 
   KeyringResult Clear() const override {
-    Attributes attributes(keyPath_);
-    Calls calls(timeoutMs_);
-    secret_password_clearv(Schema(), attributes.get(), calls.cancellable(), &Calls::Done, &calls);
+    const Api* api = Secret();
+    if (!api) return KeyringResult::Unavailable;
+    Attributes attributes(*api, keyPath_);
+    Calls calls(*api, timeoutMs_);
+    api->passwordClearv(Schema(), attributes.get(), calls.cancellable(), &Calls::Done, &calls);
     GError* error = nullptr;
-    secret_password_clear_finish(calls.Wait().get(), &error);
-    return Classify(error);
+    api->passwordClearFinish(calls.Wait().get(), &error);
+    return Classify(*api, error);
   }
 
  private:
