@@ -55,9 +55,14 @@ void Battery::Draw(QPainter& painter) {
   painter.setFont(captionFont);
   const int x = CaptionX(caption);
   const int ascent = QFontMetrics(captionFont).ascent();
-  // Black one pixel above white: the white figures get a dark edge on light cells.
+  // Black one pixel above white gives the white figures a dark top edge; on the pale cells of
+  // a low or unknown level that edge alone leaves them unreadable, so the black is also set
+  // one pixel left, right and below, which rings the figures.
   painter.setPen(Qt::black);
-  painter.drawText(QPoint(x, bounds.top() + kCaptionTop + ascent), caption);
+  const int baseline = bounds.top() + kCaptionTop + ascent;
+  for (QPoint offset : {QPoint(0, 0), QPoint(-1, 1), QPoint(1, 1), QPoint(0, 2)}) {
+    painter.drawText(QPoint(x, baseline) + offset, caption);
+  }
   painter.setPen(Qt::white);
   painter.drawText(QPoint(x, bounds.top() + kCaptionTop + 1 + ascent), caption);
 }

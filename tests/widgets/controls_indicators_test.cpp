@@ -127,6 +127,39 @@ TEST_F(ControlsTest, BatteryPaintsGaugeAndCaption) {
   }
 }
 
+// On the pale cells of an unknown or low level the white figures need a dark edge on every
+// side, or they vanish: below a white pixel's column there is black, and beside it too.
+TEST_F(ControlsTest, BatteryCaptionIsRingedInBlackOnPaleCells) {
+  CBatteryStatic battery(parent());
+  for (int32_t percent : {-1, 15}) {
+    SCOPED_TRACE(percent);
+    Battery& model = battery.model();
+    model.unavailable = percent < 0;
+    model.level = percent < 0 ? 0 : 2;
+    model.percent = percent;
+    model.charging = false;
+    battery.Refresh();
+    const QImage image = Grab(battery);
+    // Dark within two pixels: the edges of the figures are smoothed.
+    const auto dark = [&](int x, int y, int dx, int dy) {
+      return qGray(image.pixel(x + dx, y + dy)) < 100 ||
+             qGray(image.pixel(x + 2 * dx, y + 2 * dy)) < 100;
+    };
+    int below = 0, left = 0, right = 0;
+    for (int y = Battery::kCaptionTop; y < 60; ++y) {
+      for (int x = 2; x < 118; ++x) {
+        if (image.pixel(x, y) != 0xFFFFFFFF) continue;
+        below += image.pixel(x, y + 1) != 0xFFFFFFFF && dark(x, y, 0, 1);
+        left += image.pixel(x - 1, y) != 0xFFFFFFFF && dark(x, y, -1, 0);
+        right += image.pixel(x + 1, y) != 0xFFFFFFFF && dark(x, y, 1, 0);
+      }
+    }
+    EXPECT_GT(below, 5);
+    EXPECT_GT(left, 5);
+    EXPECT_GT(right, 5);
+  }
+}
+
 TEST_F(ControlsTest, BatteryStepOutsideTheGaugeDrawsNothing) {
   CBatteryStatic battery(parent());
   battery.model().unavailable = false;
