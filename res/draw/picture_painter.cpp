@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -285,25 +286,31 @@ QImage ConnectionStrip(int id) {
   p.drawRoundedRect(QRectF(0.5, 0.5, 199, 19), 4, 4);
   p.setRenderHint(QPainter::TextAntialiasing);
 
-  const QFont latin = Font("DejaVu Sans", 12, true);
-  const QFont japanese = Font("IPAPGothic", 12, false);
   // The window's switch button (60 px wide) stands over x 70..130 of the strip whenever both
   // words are shown, so each word is centred in the free part on its side.
   const QRect leftWord(0, 0, 70, 20);
   const QRect rightWord(130, 0, 70, 20);
+  const QString wimaxText = QStringLiteral("WiMAX");
+  const QString lanText = QStringLiteral("公衆無線LAN");
+  // Both words in one face and size, the window's Japanese face, small enough that the
+  // longer one keeps two pixels clear on either side (at 12 pixels it would overrun its part).
+  QFont words = Font("IPAPGothic", 12, false);
+  while (words.pixelSize() > 9 &&
+         QFontMetrics(words).horizontalAdvance(lanText) > rightWord.width() - 4) {
+    words.setPixelSize(words.pixelSize() - 1);
+  }
+  p.setFont(words);
   auto wimax = [&](const QColor& c) {
-    p.setFont(latin);
     p.setPen(c);
-    p.drawText(leftWord, Qt::AlignCenter, QStringLiteral("WiMAX"));
+    p.drawText(leftWord, Qt::AlignCenter, wimaxText);
   };
   auto lan = [&](const QColor& c) {
-    p.setFont(japanese);
     p.setPen(c);
-    p.drawText(rightWord, Qt::AlignCenter, QStringLiteral("公衆無線LAN"));
+    p.drawText(rightWord, Qt::AlignCenter, lanText);
   };
   switch (id) {
     case 221:
-      p.setFont(japanese);
+      p.setFont(Font("IPAPGothic", 12, false));
       p.setPen(kInactive);
       p.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("インターネット未接続"));
       break;
