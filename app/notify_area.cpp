@@ -41,9 +41,10 @@ void CTessel3Dlg::AddNotifyIcon() {
       icon->Add(IDI_SMALL, QString::fromStdString(controller_->presentation.tipText));
   if (!added && !icon->IsAvailable() && !notifyAreaMissing_) {
     // No notification area at all: say so once, and keep the window reachable instead of
-    // closing it.
+    // closing it. The box is posted, so start-up (the layout, the first poll) does not wait
+    // for it to be answered.
     notifyAreaMissing_ = true;
-    ShowMessage(134, MsgButtons::Ok, MsgIcon::Warning);
+    PostToUi([this] { ShowMessage(134, MsgButtons::Ok, MsgIcon::Warning); });
   }
 }
 

@@ -136,9 +136,13 @@ class ShellProcessTest : public ::testing::Test {
 };
 
 TEST_F(ShellProcessTest, SecondStartShowsTheFirstWindowAndEndsAlsoWithCleanup) {
-  Write("config/autostart/KorvoWiMaxTool.desktop", "[Desktop Entry]\n");
+  // The first keeps a start-up entry of its own, which the second's cleanup must not touch.
+  WriteSettings("app_startup=1\n");
   QProcess& first = StartFirst();
   ASSERT_TRUE(ProcessUntil([&] { return QFileInfo::exists(Path("run/KorvoWiMaxTool.socket")); }));
+  ASSERT_TRUE(ProcessUntil([&] {
+    return Read("config/autostart/KorvoWiMaxTool.desktop").find("Exec=") != std::string::npos;
+  }));
   struct stat info {};
   ASSERT_EQ(stat(QFile::encodeName(Path("run/KorvoWiMaxTool.socket")).constData(), &info), 0);
   EXPECT_EQ(info.st_mode & 077, 0u);  // only this user may connect
