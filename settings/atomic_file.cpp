@@ -1,10 +1,12 @@
 #include "settings/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 namespace korvo {
 
@@ -20,6 +22,30 @@ bool WriteAll(int fd, std::string_view data) {
     data.remove_prefix(static_cast<size_t>(n));
   }
   return true;
+}
+
+// A save killed between creating its temporary file and renaming it leaves ".NAME.XXXXXX"
+// behind. Ours that are older than any save could take are removed after a save succeeded;
+// a younger one may belong to a save still running in another process.
+void RemoveStaleTemporaries(const std::string& dir, const std::string& name) {
+  constexpr time_t kStaleSeconds = 600;
+  const std::string prefix = "." + name + ".";
+  DIR* folder = opendir(dir.c_str());
+  if (folder == nullptr) return;
+  const time_t now = time(nullptr);
+  while (const dirent* entry = readdir(folder)) {
+    const std::string entryName = entry->d_name;
+    if (entryName.size() != prefix.size() + 6 || entryName.compare(0, prefix.size(), prefix) != 0) {
+      continue;
+    }
+    struct stat st {};
+    if (fstatat(dirfd(folder), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != geteuid() || now - st.st_mtime < kStaleSeconds) {
+      continue;
+    }
+    unlinkat(dirfd(folder), entry->d_name, 0);
+  }
+  closedir(folder);
 }
 
 }  // namespace
@@ -69,6 +95,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view content, mode
     fsync(dirFd);
     close(dirFd);
   }
+  RemoveStaleTemporaries(dir, name);
   return true;
 }
 

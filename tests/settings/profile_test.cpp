@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 namespace korvo {
 namespace {
 
+using test::Exists;
 using test::ReadFile;
 using test::TempHome;
 using test::WriteFile;
@@ -194,6 +196,28 @@ TEST(ProfileTest, FullDiskLeavesTheOldFile) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(ReadFile(path), "[s]\nk=old\n");
   EXPECT_EQ(FilesIn(home.root()).size(), 2u);  // home and settings.ini
+}
+
+TEST(ProfileTest, SaveRemovesTemporariesThatKilledSavesLeftBehind) {
+  TempHome home;
+  const std::string path = home.Path("settings.ini");
+  const std::string stale = home.Path(".settings.ini.AbC123");   // an old killed save
+  const std::string recent = home.Path(".settings.ini.XyZ789");  // maybe a save running now
+  const std::string other = home.Path(".other.ini.AbC123");      // another file's
+  for (const std::string& file : {stale, recent, other}) WriteFile(file, "k=sealed\n");
+  const time_t old = time(nullptr) - 3600;
+  for (const std::string& file : {stale, other}) {
+    struct timeval times[2] = {{old, 0}, {old, 0}};
+    ASSERT_EQ(utimes(file.c_str(), times), 0);
+  }
+
+  Profile profile;
+  profile.Parse("[s]\nk=v\n");
+  ASSERT_TRUE(profile.Save(path));
+  EXPECT_FALSE(Exists(stale));
+  EXPECT_TRUE(Exists(recent));
+  EXPECT_TRUE(Exists(other));
+  EXPECT_EQ(ReadFile(path), "[s]\nk=v\n");
 }
 
 TEST(ProfileTest, ReadOnlyFolderLeavesTheOldFile) {
