@@ -1,7 +1,9 @@
 #include "platform/message_box.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QMetaObject>
@@ -80,6 +82,9 @@ std::unique_ptr<QMessageBox> QtMessageBoxes::Build(QWidget* parent, int stringId
       box->setEscapeButton(QMessageBox::No);
       break;
   }
+  // Words only on the buttons: the style's stock pictures beside "OK" and "キャンセル" add
+  // nothing and look out of place next to the program's own pictures.
+  for (QAbstractButton* button : box->buttons()) button->setIcon(QIcon());
   return box;
 }
 

@@ -100,6 +100,7 @@ TEST_F(MessageBoxTest, QtBoxButtonsAndIconsByKind) {
     EXPECT_EQ(box->standardButtons(), c.standard);
     EXPECT_EQ(box->escapeButton(), box->button(c.escape));
     EXPECT_EQ(box->icon(), c.qtIcon);
+    for (const QAbstractButton* button : box->buttons()) EXPECT_TRUE(button->icon().isNull());
   }
   // A number the table lacks gives an empty text, not a failure.
   EXPECT_TRUE(
