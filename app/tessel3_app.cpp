@@ -334,8 +334,9 @@ int CTessel3App::InitInstance(int argc, char** argv) {
     return 0;
   }
 
-  // The router link needs its hosts before the window loads the settings itself.
-  const AppSettings hosts = LoadSettings(files, 0, 0);
+  // The router link needs its hosts before the window loads the settings itself; reading
+  // just them opens no password, so the key is looked up once, by the window.
+  const RouterHosts hosts = LoadRouterHosts(files);
   RouterClient router(hosts.router_host, hosts.maker_host);
   SystemClock clock;
   QtMessageBoxes messages;

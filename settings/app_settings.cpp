@@ -75,6 +75,24 @@ std::optional<std::string> StatusHost(const AppSettings& settings) {
   return settings.connect_domain;
 }
 
+namespace {
+
+RouterHosts ReadHosts(const Profile& profile) {
+  RouterHosts hosts;
+  hosts.router_host = NonEmpty(profile, kRouterInfo, "router_host")
+                          .value_or(std::string(LoadString(kStringRouterHost)));
+  hosts.maker_host = NonEmpty(profile, kRouterInfo, "maker_host").value_or(std::string(kMakerHost));
+  return hosts;
+}
+
+}  // namespace
+
+RouterHosts LoadRouterHosts(const SettingsFiles& files) {
+  Profile profile;
+  if (!files.profilePath.empty()) profile.Load(files.profilePath);
+  return ReadHosts(profile);
+}
+
 AppSettings LoadSettings(const SettingsFiles& files, int32_t desktopWidth, int32_t desktopHeight) {
   Profile profile;
   // An unreadable file reads as an empty one: every value takes its default.
@@ -105,9 +123,9 @@ AppSettings LoadSettings(const SettingsFiles& files, int32_t desktopWidth, int32
       s.unopenedRtPw = std::move(*stored);
     }
   }
-  s.router_host = NonEmpty(profile, kRouterInfo, "router_host")
-                      .value_or(std::string(LoadString(kStringRouterHost)));
-  s.maker_host = NonEmpty(profile, kRouterInfo, "maker_host").value_or(std::string(kMakerHost));
+  RouterHosts hosts = ReadHosts(profile);
+  s.router_host = std::move(hosts.router_host);
+  s.maker_host = std::move(hosts.maker_host);
   return s;
 }
 

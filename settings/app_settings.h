@@ -49,6 +49,14 @@ struct SettingsFiles {
 // defaults to half the desktop size). Never writes anything.
 AppSettings LoadSettings(const SettingsFiles& files, int32_t desktopWidth, int32_t desktopHeight);
 
+// Only the router's and the maker's hosts, as LoadSettings reads them, without opening any
+// stored password: what the router link needs before the window loads the settings.
+struct RouterHosts {
+  std::string router_host;
+  std::string maker_host;
+};
+RouterHosts LoadRouterHosts(const SettingsFiles& files);
+
 // Writes the saved keys in one atomic replacement of the file, keeping everything else in it.
 // False when any value could not be written: an administrator password longer than
 // kMaxPasswordLength or one that could not be protected keeps its previous stored value,

@@ -115,6 +115,19 @@ TEST_F(AppSettingsTest, StoredTextsReadByTheirRules) {
   }
 }
 
+TEST_F(AppSettingsTest, RouterHostsAloneReadAsTheWholeLoadDoes) {
+  for (const char* file :
+       {"", "[router_info]\nrouter_host=127.0.0.1:4000\nmaker_host=127.0.0.1:4001\n",
+        "[router_info]\nrouter_host=\nmaker_host=  \n"}) {
+    SCOPED_TRACE(file);
+    WriteFile(files_.profilePath, file);
+    const RouterHosts hosts = LoadRouterHosts(files_);
+    const AppSettings all = Load();
+    EXPECT_EQ(hosts.router_host, all.router_host);
+    EXPECT_EQ(hosts.maker_host, all.maker_host);
+  }
+}
+
 TEST_F(AppSettingsTest, SavedValuesReadBack) {
   AppSettings s = Load();
   s.app_version = "2.1.2";
