@@ -9,7 +9,7 @@ namespace korvo {
 // Result of every router exchange and operation.
 enum LinkResult : int {
   kLinkOk = 0,
-  kLinkNoConnection = 1,   // no TCP connection within the time-out, or the name did not resolve
+  kLinkNoConnection = 1,  // no TCP connection within the time-out, or the name did not resolve
   kLinkSendFailed = 2,
   kLinkReceiveFailed = 3,  // socket error, time-out, or no answer to some posts
   kLinkRefused = 4,        // HTTP 401, or the router shows its administrator-password setup page
@@ -20,11 +20,11 @@ enum LinkResult : int {
 
 // Fixed pages read with GET.
 enum PageKind : int {
-  kPageStatus = 0,        // "/index.cgi/info_remote_main"
-  kPageMakerIndex = 1,    // "/function/wimax/index.html"
-  kPageRoot = 2,          // "/"
-  kPageWizardStep1 = 3,   // "/index.cgi/wizard_step1"
-  kPageInfoBtn = 4,       // "/index.cgi/info_btn"
+  kPageStatus = 0,       // "/index.cgi/info_remote_main"
+  kPageMakerIndex = 1,   // "/function/wimax/index.html"
+  kPageRoot = 2,         // "/"
+  kPageWizardStep1 = 3,  // "/index.cgi/wizard_step1"
+  kPageInfoBtn = 4,      // "/index.cgi/info_btn"
 };
 
 // Command forms posted to the router.
