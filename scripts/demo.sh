@@ -13,6 +13,8 @@
 #   DEMO_SCREENSHOT=FILE ...  Xvfb: where the screenshot goes
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib/headless.sh
+. scripts/lib/headless.sh
 
 MODE=window
 case "${1:-}" in
@@ -100,14 +102,7 @@ write_settings() {
   SETTINGS="$WORK/config/KorvoWiMaxTool/KorvoWiMaxTool.ini"
   (umask 077 && mkdir -p "$(dirname "$SETTINGS")")
   local scrambled
-  scrambled=$(python3 - "$ADMIN_PASSWORD" <<'PY'
-import base64, sys
-data = bytearray(sys.argv[1].encode("ascii"))
-for i, b in enumerate(data):
-    data[i] = ((b << 1) | (b >> 7)) & 0xFF if i % 2 == 0 else ((b >> 1) | (b << 7)) & 0xFF
-print(base64.b64encode(bytes(data)).decode())
-PY
-)
+  scrambled=$(scramble_password "$ADMIN_PASSWORD")
   (umask 077 && cat >"$SETTINGS" <<INI
 [application_info]
 reload_cycle=5000
@@ -182,14 +177,7 @@ run_headless() {
       { echo "demo: no display and no $tool (scripts/install-deps.sh installs it)" >&2; exit 1; }
   done
   [ "$limit" -gt 3 ] || limit=4
-  exec 3>"$WORK/display"
-  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
-  PIDS+=($!)
-  exec 3>&-
-  for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-  [ -s "$WORK/display" ] || { echo "demo: Xvfb did not start" >&2; exit 1; }
-  export DISPLAY=":$(tr -d ' \n' <"$WORK/display")"
-  unset WAYLAND_DISPLAY
+  start_xvfb 800x600x24 /dev/null || { echo "demo: Xvfb did not start" >&2; exit 1; }
   private_runtime
   trayer --edge top --align right --widthtype pixel --width 120 --height 24 \
     --transparent false >/dev/null 2>&1 &

@@ -45,25 +45,10 @@ fail() {
   exit 1
 }
 
-# wait_for SECONDS COMMAND...: until COMMAND succeeds, at most SECONDS.
-wait_for() {
-  local limit=$(($1 * 10))
-  shift
-  for _ in $(seq "$limit"); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+# shellcheck source=scripts/lib/headless.sh
+. scripts/lib/headless.sh
 
-# A display of the server's own choosing, reachable only through its local socket.
-exec 3>"$WORK/display"
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
-PIDS+=($!)
-exec 3>&-
-wait_for 10 test -s "$WORK/display" || fail "Xvfb did not start"
-export DISPLAY=":$(tr -d ' \n' <"$WORK/display")"
-unset WAYLAND_DISPLAY
+start_xvfb 800x600x24 /dev/null || fail "Xvfb did not start"
 export QT_QPA_PLATFORM=xcb
 # A mid-grey desktop, so light and dark edges of the windows both show.
 display -window root xc:"#6B7378" 2>/dev/null || true
@@ -117,17 +102,6 @@ stop_sim() {
   SIM_PID=""
 }
 
-# The older scrambled form of a password, which the program reads.
-scramble() {
-  python3 - "$1" <<'PY'
-import base64, sys
-data = bytearray(sys.argv[1].encode("ascii"))
-for i, b in enumerate(data):
-    data[i] = ((b << 1) | (b >> 7)) & 0xFF if i % 2 == 0 else ((b >> 1) | (b << 7)) & 0xFF
-print(base64.b64encode(bytes(data)).decode())
-PY
-}
-
 # start_program PASSWORD [HISTORY]: a fresh home with settings pointing every host at the
 # simulator's port, the stored administrator password (empty: none) and optionally a
 # prepared history; then the program, until its window shows and its first poll is done.
@@ -141,7 +115,7 @@ start_program() {
   export XDG_STATE_HOME="$home/state" XDG_RUNTIME_DIR="$home/runtime"
   SETTINGS="$XDG_CONFIG_HOME/KorvoWiMaxTool/KorvoWiMaxTool.ini"
   local stored=""
-  [ -n "$password" ] && stored=$(scramble "$password")
+  [ -n "$password" ] && stored=$(scramble_password "$password")
   (umask 077 && cat >"$SETTINGS" <<INI
 [application_info]
 reload_cycle=600000

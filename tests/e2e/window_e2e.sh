@@ -33,25 +33,10 @@ fail() {
   exit 1
 }
 
-# wait_for SECONDS COMMAND...: until COMMAND succeeds, at most SECONDS.
-wait_for() {
-  local limit=$(($1 * 10))
-  shift
-  for _ in $(seq "$limit"); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+# shellcheck source=scripts/lib/headless.sh
+. "$(dirname "$0")/../../scripts/lib/headless.sh"
 
-# A display the server picks itself, reachable only through its local socket.
-exec 3>"$WORK/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-PIDS+=($!)
-exec 3>&-
-wait_for 10 test -s "$WORK/display" || fail "Xvfb did not start"
-export DISPLAY=":$(tr -d ' \n' <"$WORK/display")"
-unset WAYLAND_DISPLAY
+start_xvfb 1024x768x24 "$WORK/xvfb.log" || fail "Xvfb did not start"
 export QT_QPA_PLATFORM=xcb
 
 trayer --edge top --align right --widthtype pixel --width 120 --height 24 \
@@ -75,14 +60,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 SETTINGS="$XDG_CONFIG_HOME/KorvoWiMaxTool/KorvoWiMaxTool.ini"
 mkdir -m 700 -p "$(dirname "$SETTINGS")"
 # The administrator password in the older scrambled form, which the program reads.
-SCRAMBLED=$(python3 - "$ADMIN_PASSWORD" <<'PY'
-import base64, sys
-data = bytearray(sys.argv[1].encode("ascii"))
-for i, b in enumerate(data):
-    data[i] = ((b << 1) | (b >> 7)) & 0xFF if i % 2 == 0 else ((b >> 1) | (b << 7)) & 0xFF
-print(base64.b64encode(bytes(data)).decode())
-PY
-)
+SCRAMBLED=$(scramble_password "$ADMIN_PASSWORD")
 # A long poll cycle: every status read in the log is one the test asked for.
 (umask 077 && cat >"$SETTINGS" <<INI
 [application_info]
