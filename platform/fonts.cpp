@@ -8,35 +8,16 @@
 #include <cmath>
 #include <mutex>
 
-#include "res/font_files.h"
+#include "res/font_loading.h"
 
 namespace korvo {
-namespace {
-
-bool LoadAll() {
-  bool all = true;
-  for (const FontFile& file : kFontFiles) {
-    bool loaded = false;
-    for (std::string_view path : file.paths) {
-      const QString p = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
-      if (QFile::exists(p) && QFontDatabase::addApplicationFont(p) >= 0) {
-        loaded = true;
-        break;
-      }
-    }
-    all = all && loaded;
-  }
-  return all;
-}
-
-}  // namespace
 
 bool LoadProgramFonts() {
   // addApplicationFont needs the GUI application; without one, report failure and try later.
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return false;
   static std::once_flag once;
   static bool loaded = false;
-  std::call_once(once, [] { loaded = LoadAll(); });
+  std::call_once(once, [] { loaded = AddFontFiles(); });
   return loaded;
 }
 

@@ -12,7 +12,7 @@
 #include <array>
 #include <cmath>
 
-#include "res/font_files.h"
+#include "res/font_loading.h"
 
 namespace korvo::draw {
 namespace {
@@ -133,19 +133,7 @@ void BoltPath(QPainterPath& path) {
 }  // namespace
 
 bool LoadFonts() {
-  bool all = true;
-  for (const FontFile& file : kFontFiles) {
-    bool loaded = false;
-    for (std::string_view path : file.paths) {
-      const QString p = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
-      if (QFile::exists(p) && QFontDatabase::addApplicationFont(p) >= 0) {
-        loaded = true;
-        break;
-      }
-    }
-    all = all && loaded;
-  }
-  return all;
+  return AddFontFiles();
 }
 
 QImage Antenna(int litBars) {
