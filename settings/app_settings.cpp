@@ -70,6 +70,31 @@ int32_t ParseStoredNumber(std::string_view text) {
   return static_cast<int32_t>(value);
 }
 
+std::string DescribeKeyProblem(KeyProblem problem, const std::string& place) {
+  const std::string where = place.empty() ? std::string("the key") : place;
+  switch (problem) {
+    case KeyProblem::None:
+      return std::string();
+    case KeyProblem::KeyMissing:
+      return "the stored administrator password cannot be opened: its key was not found (" + where +
+             "); enter the password again in the settings";
+    case KeyProblem::KeyRefused:
+      return "the stored administrator password cannot be opened: the key file " + where +
+             " may not be used (it must be a regular file of yours, mode 0600)";
+    case KeyProblem::KeyDamaged:
+      return "the stored administrator password cannot be opened: the key file " + where +
+             " is damaged or unreadable; enter the password again in the settings";
+    case KeyProblem::KeyringFailed:
+      return "the stored administrator password cannot be opened: the desktop keyring (" + where +
+             ") did not answer or is locked; unlock it and try again";
+    case KeyProblem::WrongKey:
+      return "the stored administrator password cannot be opened with the key " + where +
+             " (written on another account or machine, or damaged); enter the password again in "
+             "the settings";
+  }
+  return std::string();
+}
+
 std::optional<std::string> StatusHost(const AppSettings& settings) {
   if (settings.connect_domain.empty()) return std::nullopt;
   return settings.connect_domain;
@@ -121,6 +146,8 @@ AppSettings LoadSettings(const SettingsFiles& files, int32_t desktopWidth, int32
       s.connect_rt_pw = std::move(*opened);
     } else {
       s.unopenedRtPw = std::move(*stored);
+      s.rtPwKeyProblem = KeyProblem::WrongKey;
+      s.rtPwKeyPlace = files.keyPath;
     }
   }
   RouterHosts hosts = ReadHosts(profile);

@@ -10,6 +10,16 @@
 
 namespace korvo {
 
+// Why a stored password could not be opened.
+enum class KeyProblem {
+  None,
+  KeyMissing,     // there is no key (no key file, no keyring item)
+  KeyRefused,     // the key file may not be used: its mode, owner, a link, not a regular file
+  KeyDamaged,     // the key file cannot be read or has the wrong size
+  KeyringFailed,  // the desktop keyring did not answer in time, is locked or refused
+  WrongKey,       // the key is there but does not open the stored value (another key, damage)
+};
+
 struct AppSettings {
   // application_info
   std::string app_version;
@@ -27,6 +37,10 @@ struct AppSettings {
   // The stored form of connect_rt_pw when it could not be opened (its key refused or gone):
   // saving the empty password that reading gave keeps it, so a passing failure loses nothing.
   std::string unopenedRtPw;
+  // Why unopenedRtPw could not be opened, and where its key was looked for (the key file's
+  // path, or the keyring item's description). KeyProblem::None while it opened.
+  KeyProblem rtPwKeyProblem = KeyProblem::None;
+  std::string rtPwKeyPlace;
   // router_info, read but never written
   std::string router_host;  // the router's well-known host, default "korvo.setup"
   std::string maker_host;   // the maker's web host, default "www.pellmont.jp"
@@ -63,6 +77,10 @@ RouterHosts LoadRouterHosts(const SettingsFiles& files);
 // and the other keys are still written. False, with the file untouched, when the existing
 // file cannot be read or the new one cannot be written.
 bool SaveSettings(const SettingsFiles& files, const AppSettings& settings);
+
+// One line in plain English: what is wrong with the key and where it was looked for, and
+// what to do. Empty for KeyProblem::None.
+std::string DescribeKeyProblem(KeyProblem problem, const std::string& place);
 
 // The decimal value of a stored number: optional sign and leading digits, no digits reads
 // as 0, values beyond 32 bits are clamped.
