@@ -3,6 +3,7 @@
 #   scripts/test.sh                 the ordinary build (build/)
 #   KORVO_SANITIZE=address,undefined BUILD_DIR=build-asan scripts/test.sh
 #   KORVO_SANITIZE=thread BUILD_DIR=build-tsan CTEST_ARGS="-L controller|widgets" scripts/test.sh
+#   KORVO_JOBS=4 scripts/test.sh    fewer parallel jobs than cores
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,7 +19,8 @@ if [ -n "$SANITIZE" ]; then
   cfg+=(-DKORVO_SANITIZE="$SANITIZE" -DCMAKE_CXX_COMPILER=clang++ -DKORVO_BUILD_BENCH=OFF)
 fi
 cmake "${cfg[@]}" >/dev/null
-cmake --build "$BUILD_DIR" -j "$(nproc)"
+JOBS=${KORVO_JOBS:-$(nproc)}
+cmake --build "$BUILD_DIR" -j "$JOBS"
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
@@ -28,4 +30,4 @@ tsan_supp=""
 [ -f tests/tsan.supp ] && tsan_supp=":suppressions=$PWD/tests/tsan.supp"
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1$tsan_supp}
 # shellcheck disable=SC2086
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" ${CTEST_ARGS:-}
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" ${CTEST_ARGS:-}
