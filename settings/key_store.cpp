@@ -1,5 +1,7 @@
 #include "settings/key_store.h"
 
+#include <atomic>
+
 #include <fcntl.h>
 #include <sodium.h>
 #include <sys/stat.h>
@@ -180,8 +182,20 @@ bool SessionBusConfigured() {
   return stat(bus.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == geteuid();
 }
 
+namespace {
+std::atomic<int> keyringCallTimeout{kKeyringTimeoutMs};
+}  // namespace
+
+void SetKeyringCallTimeout(int timeoutMs) {
+  keyringCallTimeout.store(timeoutMs);
+}
+
+int KeyringCallTimeout() {
+  return keyringCallTimeout.load();
+}
+
 std::shared_ptr<const KeyStore> UserKeyStore(const std::string& keyPath) {
-  if (auto keyring = SessionKeyring(keyPath)) {
+  if (auto keyring = SessionKeyring(keyPath, KeyringCallTimeout())) {
     return std::make_shared<KeyringKeyStore>(std::move(keyring), keyPath);
   }
   return std::make_shared<FileKeyStore>(keyPath);
@@ -191,7 +205,7 @@ bool RemoveUserKey(const std::string& keyPath) {
   if (keyPath.empty()) return true;
   // Both are tried whatever became of the other.
   bool gone = true;
-  if (auto keyring = SessionKeyring(keyPath)) {
+  if (auto keyring = SessionKeyring(keyPath, KeyringCallTimeout())) {
     gone = keyring->Clear() != KeyringResult::Failed;
   }
   return FileKeyStore(keyPath).Remove() && gone;

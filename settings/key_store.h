@@ -96,6 +96,12 @@ inline constexpr int kKeyringTimeoutMs = 3000;
 std::shared_ptr<const Keyring> SessionKeyring(const std::string& keyPath,
                                               int timeoutMs = kKeyringTimeoutMs);
 
+// The time-out UserKeyStore and RemoveUserKey give each keyring call: kKeyringTimeoutMs until
+// set. The desktop program shortens it where a slow keyring must not hold the user up (the
+// save at exit). Safe from any thread.
+void SetKeyringCallTimeout(int timeoutMs);
+int KeyringCallTimeout();
+
 // The store a program uses for `keyPath`: the keyring with the file as fallback when a
 // session bus is configured, else the file alone.
 std::shared_ptr<const KeyStore> UserKeyStore(const std::string& keyPath);
