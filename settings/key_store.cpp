@@ -1,12 +1,11 @@
 #include "settings/key_store.h"
 
-#include <atomic>
-
 #include <fcntl.h>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <utility>
