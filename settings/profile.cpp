@@ -268,8 +268,15 @@ std::optional<std::string> Profile::Encode(Encoding encoding, bool byteOrderMark
 bool Profile::ReadsBackAsThis(std::string_view bytes) const {
   Profile reread;
   reread.Parse(bytes);
-  return std::equal(lines_.begin(), lines_.end(), reread.lines_.begin(), reread.lines_.end(),
-                    [](const Line& a, const Line& b) { return a.text == b.text; });
+  // A line that ended in two CRs loses one with its line break, as it always has: a blank at
+  // the end changes no value, section or key.
+  const auto withoutCr = [](std::string_view text) {
+    while (text.ends_with('\r')) text.remove_suffix(1);
+    return text;
+  };
+  return std::equal(
+      lines_.begin(), lines_.end(), reread.lines_.begin(), reread.lines_.end(),
+      [&](const Line& a, const Line& b) { return withoutCr(a.text) == withoutCr(b.text); });
 }
 
 std::string Profile::Serialize() const {
