@@ -333,7 +333,7 @@ TEST_F(AppSettingsTest, OverlongPasswordKeepsTheOldValue) {
 
     s.connect_rt_pw = c.password;
     s.reload_cycle = 1234;
-    EXPECT_EQ(SaveSettings(files_, s), c.saved);
+    EXPECT_EQ(static_cast<bool>(SaveSettings(files_, s)), c.saved);
     EXPECT_EQ(Stored("application_info", "reload_cycle"), "1234") << "other keys are written";
     EXPECT_EQ(Load().connect_rt_pw, c.saved ? c.password : "old-password");
     if (!c.saved) {
