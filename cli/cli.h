@@ -9,13 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/exit_status.h"
 #include "router/router_operations.h"
 #include "settings/environment.h"
 
 namespace korvo {
-
-inline constexpr int kExitUsage = 64;
-inline constexpr int kExitCancelled = 65;  // the user said no at the question
 
 // Makes the router link for the hosts of the settings (router_host, maker_host).
 using RouterFactory = std::function<std::unique_ptr<RouterOperations>(
@@ -37,7 +35,11 @@ struct CliContext {
 };
 
 // `args` without the program name. Returns the exit status: the LinkResult of the
-// operation, kExitUsage or kExitCancelled; 0 when status --watch has been stopped.
+// operation, or one of exit_status.h; 0 when status --watch has been stopped.
 int RunCli(const std::vector<std::string>& args, CliContext& context);
+
+// The end of the program's standard output: flushed and closed, a failure said on `err` and
+// kExitIoError in place of `status`.
+int CloseStandardOutput(int status, std::ostream& err);
 
 }  // namespace korvo

@@ -13,5 +13,5 @@ int main(int argc, char** argv) {
   korvo::CliContext context{
       std::cout, std::cerr, std::cin, isatty(STDIN_FILENO) == 1, korvo::Environment::FromProcess(),
       nullptr,   nullptr};
-  return korvo::RunCli(args, context);
+  return korvo::CloseStandardOutput(korvo::RunCli(args, context), std::cerr);
 }
