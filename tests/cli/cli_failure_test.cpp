@@ -351,6 +351,19 @@ TEST_F(CliFailureTest, UnopenableStoredPasswordIsSaidOnceAndNothingSent) {
   EXPECT_EQ(check.err, line);
 }
 
+TEST_F(CliFailureTest, DefaultSettingsFileMayBeMissingNotUnreadable) {
+  CliRun missing = Run({"status", "--json"});
+  EXPECT_EQ(missing.exitStatus, 0) << missing.err;
+  EXPECT_EQ(log_.calls, std::vector<std::string>{"status"});
+
+  std::filesystem::create_directories(home_.SettingsPath());
+  CliRun folder = Run({"status"});
+  EXPECT_EQ(folder.exitStatus, kExitNoInput);
+  EXPECT_EQ(folder.err, "korvo-wimax: cannot read the settings file " + home_.SettingsPath() +
+                            ": Is a directory\n");
+  EXPECT_TRUE(log_.calls.empty());
+}
+
 TEST_F(CliFailureTest, RouterTextCannotDriveTheTerminal) {
   const std::string hostile[] = {
       "1.0\x1b]0;pwned\x07\x1b[31mRED",  // retitles and recolours
