@@ -71,7 +71,7 @@ int OutputFailed(std::ostream& err, int error) {
 
 // Flushes the output; a write that failed, now or before, is the run's end.
 int FinishOutput(int status, CliContext& context) {
-  if (status == kExitIoError) return status;  // already said
+  if (status == kExitIoError || context.readerGone) return status;  // already said, or no error
   bool wasBad = !context.out;
   errno = 0;
   context.out.flush();
@@ -216,7 +216,10 @@ class Runner {
       if (!context_.out) {
         // The reader gone (SIGPIPE) is the bar stopping: a clean end. Any other failed write
         // (a full disk, an I/O error) is an error.
-        if (signals && signals->stopped()) break;
+        if (signals && signals->stopped()) {
+          context_.readerGone = true;
+          break;
+        }
         return OutputFailed(context_.err, errno);
       }
       if (!pause(start, period)) break;
@@ -303,8 +306,8 @@ int RunCli(const std::vector<std::string>& args, CliContext& context) {
   return FinishOutput(Runner(context, options).Run(), context);
 }
 
-int CloseStandardOutput(int status, std::ostream& err) {
-  if (status == kExitIoError) return status;  // already said
+int CloseStandardOutput(int status, CliContext& context) {
+  if (status == kExitIoError || context.readerGone) return status;  // already said, or no error
   errno = 0;
   bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
   // A close can report what the last write could not (a full disk over NFS). Output that was
@@ -312,7 +315,7 @@ int CloseStandardOutput(int status, std::ostream& err) {
   // which the flush has then reported.
   if (!failed && close(STDOUT_FILENO) != 0 && errno != EBADF) failed = true;
   if (!failed) return status;
-  return OutputFailed(err, errno);
+  return OutputFailed(context.err, errno);
 }
 
 }  // namespace korvo

@@ -32,14 +32,17 @@ struct CliContext {
   Environment env;
   RouterFactory makeRouter;  // empty: the real RouterClient
   WatchPause pause;          // empty: wait, ending on SIGINT, SIGTERM or SIGPIPE
+  // Set by the run: status --watch ended because the reader of `out` went away, so the
+  // output's failure is no error.
+  bool readerGone = false;
 };
 
 // `args` without the program name. Returns the exit status: the LinkResult of the
 // operation, or one of exit_status.h; 0 when status --watch has been stopped.
 int RunCli(const std::vector<std::string>& args, CliContext& context);
 
-// The end of the program's standard output: flushed and closed, a failure said on `err` and
-// kExitIoError in place of `status`.
-int CloseStandardOutput(int status, std::ostream& err);
+// The end of the program's standard output after RunCli: flushed and closed, a failure said on
+// `context.err` and kExitIoError in place of `status`.
+int CloseStandardOutput(int status, CliContext& context);
 
 }  // namespace korvo

@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
   korvo::SetKeyStorage(korvo::KeyStorage::Keyring);
   korvo::CliContext context{
       std::cout, std::cerr, std::cin, isatty(STDIN_FILENO) == 1, korvo::Environment::FromProcess(),
-      nullptr,   nullptr};
-  return korvo::CloseStandardOutput(korvo::RunCli(args, context), std::cerr);
+      nullptr,   nullptr,   false};
+  int status = korvo::RunCli(args, context);
+  return korvo::CloseStandardOutput(status, context);
 }

@@ -137,12 +137,15 @@ TEST_F(OutputTest, AFailingStreamIsAWriteError) {
                        nullptr,
                        [&](std::chrono::steady_clock::time_point, std::chrono::milliseconds) {
                          return ++pauses < 5;
-                       }};
+                       },
+                       false};
     sim_.ClearRequests();
     EXPECT_EQ(RunCli(c.args, context), kExitIoError);
     EXPECT_EQ(err.str(), "korvo-wimax: cannot write the output\n");
     EXPECT_EQ(pauses, 0) << "no poll after the failed write";
-    if (c.polls > 0) EXPECT_EQ(sim_.requests().size(), static_cast<size_t>(c.polls));
+    if (c.polls > 0) {
+      EXPECT_EQ(sim_.requests().size(), static_cast<size_t>(c.polls));
+    }
   }
 }
 

@@ -48,7 +48,8 @@ CliRun CliHome::Run(const std::vector<std::string>& args, CliRunOptions options)
                      options.terminal,
                      env(),
                      std::move(options.makeRouter),
-                     std::move(options.pause)};
+                     std::move(options.pause),
+                     false};
   CliRun run;
   run.exitStatus = RunCli(args, context);
   run.out = out.str();
