@@ -278,6 +278,14 @@ TEST(KeyringLockedTest, LockedKeyringNeverLeadsToANewKey) {
   EXPECT_EQ(PasswordProtection(path).Protect("other", "connect_rt_pw"), std::nullopt);
   EXPECT_FALSE(test::Exists(path)) << "no key file may shadow the locked one";
 
+  // Reading the settings tells why and where, without asking for the keyring's password.
+  const SettingsFiles files = SettingsFiles::ForUser(kProgramBaseName, home.env());
+  test::WriteFile(files.profilePath, "[router_info]\nconnect_rt_pw=" + *stored + "\n");
+  const AppSettings settings = LoadSettings(files, 0, 0);
+  EXPECT_EQ(settings.rtPwKeyProblem, KeyProblem::KeyringFailed);
+  EXPECT_NE(settings.rtPwKeyPlace.find("desktop keyring item"), std::string::npos);
+  EXPECT_NE(settings.rtPwKeyPlace.find(path), std::string::npos);
+
   // No key anywhere yet: the locked keyring takes none, so the key file does.
   TempHome fresh;
   std::string freshPath = KeyFilePath(fresh.env());
