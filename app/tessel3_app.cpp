@@ -375,7 +375,7 @@ int CTessel3App::InitInstance(int argc, char** argv) {
   QObject::connect(endSignals.get(), &EndSignals::received, &window, [shown, &closingBoxes] {
     if (shown.isNull()) return;
     CloseModalDialogs(shown.data());
-    shown->OnCommand(ID_EXIT);
+    shown->OnEndSignal();
     closingBoxes.start(100);
   });
   window.DoModal();

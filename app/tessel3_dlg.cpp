@@ -198,6 +198,7 @@ void CTessel3Dlg::OnInitDialog() {
   // The final size and places at once, so the first frame is already right; the layout tick
   // then sets the menu check marks and the start-up entry.
   PlaceControls();
+  TellKeyProblem();
   controller_->Start();
 }
 
@@ -413,6 +414,8 @@ void CTessel3Dlg::PostCommand(int commandId) {
 }
 
 void CTessel3Dlg::EndDialog() {
+  // The settings are saved while the window is still there to say what failed.
+  if (!SaveBeforeEnd()) return;
   QDialog::reject();
 }
 
@@ -505,21 +508,21 @@ void CTessel3Dlg::hideEvent(QHideEvent* event) {
 }
 
 void CTessel3Dlg::SaveSettingsAndRemoveIcon() {
-  AppSettings& settings = controller_->settings;
-  settings.window_pos_x = windowPos.x();
-  settings.window_pos_y = windowPos.y();
-  SaveSettings(services_.settingsFiles, settings);
+  // An end through EndDialog saved already and told what failed; the window is going now, so
+  // only the desktop can still be told.
+  if (!endSaved_) {
+    const SaveResult saved = SaveNow(true);
+    if (!SavedEnough(saved)) NotifySaveFailure(saved);
+  }
   if (services_.notifyIcon != nullptr) services_.notifyIcon->Remove();
 }
 
 void CTessel3Dlg::OnSessionEnding() {
   if (!initialised_) return;
   // The icon stays: the log-off may still be cancelled, and a window kept in the
-  // notification area would otherwise be out of reach.
-  AppSettings& settings = controller_->settings;
-  settings.window_pos_x = windowPos.x();
-  settings.window_pos_y = windowPos.y();
-  SaveSettings(services_.settingsFiles, settings);
+  // notification area would otherwise be out of reach. The session will not wait for a box.
+  const SaveResult saved = SaveNow(true);
+  if (!SavedEnough(saved)) NotifySaveFailure(saved);
 }
 
 }  // namespace korvo

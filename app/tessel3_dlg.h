@@ -27,6 +27,7 @@
 #include "app/history_window.h"
 #include "app/window_services.h"
 #include "controller/controller.h"
+#include "controller/failure_messages.h"
 #include "controller/history.h"
 #include "controller/view.h"
 #include "controls/antenna_static.h"
@@ -94,6 +95,9 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   void SaveSettingsAndRemoveIcon();
   // The desktop session is ending: position and settings are saved.
   void OnSessionEnding();
+  // A signal ends the program (the session ending, `kill`): the end of the exit command, but a
+  // save that fails is told by a desktop notification, as nobody may be there to answer a box.
+  void OnEndSignal();
   // The options flow: the dialog, in set-up mode the router's new password, the save, a poll.
   bool RunOptionsDialog() override;
   // True when the first submenu's item has its check mark.
@@ -122,6 +126,9 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   void OnLowBattery(int32_t percent) override;
   void OnStatusLost() override;
   void OnStatusRecovered() override;
+  // A router name that resolved outside the local network is told, once.
+  void OnRunEnded(WorkerOperation operation, LinkResult result,
+                  const LinkFailure& failure) override;
 
   Controller& controller() { return *controller_; }
   HistoryStore& history() { return *history_; }
@@ -195,6 +202,22 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   void FinishHistory();
   void ToggleNotify();
   void SendDesktopNotification(const QString& text);
+  // Saves: the settings as they stand (the window's position put in first at the ends), with
+  // what became of the administrator password noted; whether a result leaves nothing unsaved
+  // that matters; a failure told with saving again offered (true: save again); a failure told
+  // on the desktop.
+  SaveResult SaveNow(bool withPosition);
+  bool SavedEnough(const SaveResult& result) const;
+  bool OfferToSaveAgain(const SaveResult& result, SaveMoment moment);
+  void NotifySaveFailure(const SaveResult& result);
+  // The options flow's save: a failure is told and saving again offered; false when the
+  // settings stay unsaved.
+  bool SaveWhileRunning();
+  // The save at the exit, before the window goes; false while another end is saving.
+  bool SaveBeforeEnd();
+  // A stored password that could not be opened is told once, after start-up.
+  void TellKeyProblem();
+  MsgAnswer ShowFilled(const FilledMessage& message, MsgButtons buttons, MsgIcon icon);
 
   WindowServices services_;
   QMenuBar* menuBar_ = nullptr;
@@ -212,6 +235,14 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   QPushButton checkButton;
   bool initialised_ = false;
   bool notifyAreaMissing_ = false;  // message 134 was shown: the window is never hidden
+  // The administrator password changed since the file last took it.
+  bool rtPwUnsaved_ = false;
+  bool keyProblemTold_ = false;
+  bool endSaving_ = false;      // the exit save runs (its box may be open)
+  bool endSaved_ = false;       // the exit saved, or the user let it go unsaved
+  bool unattendedEnd_ = false;  // a signal ends the program: no box waits for an answer
+  std::string lastNotified_;    // the save failure last told on the desktop
+  NotLocalNotice notLocalNotice_;
   std::atomic<bool> destroying_{false};
   // Tasks from worker threads wait here; the mutex makes the hand-over visible to race checkers
   // too, which do not see the locking inside Qt's event queue.

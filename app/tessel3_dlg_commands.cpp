@@ -165,6 +165,7 @@ bool CTessel3Dlg::RunOptionsDialog() {
     dialog.reset();
     bool poll = true;
     if (!c.setupMode) {
+      if (record.connect_rt_pw != c.settings.connect_rt_pw) rtPwUnsaved_ = true;
       c.settings = record;
       lastPass = true;
     } else {
@@ -178,11 +179,10 @@ bool CTessel3Dlg::RunOptionsDialog() {
       } else {
         lastPass = true;
       }
+      if (record.connect_rt_pw != c.settings.connect_rt_pw) rtPwUnsaved_ = true;
       c.settings = record;
-      if (!SaveSettings(services_.settingsFiles, c.settings)) {
-        ShowMessage(148, MsgButtons::Ok, MsgIcon::Error);
-        poll = false;
-      }
+      // Kept for the session whatever the save does: the router may have the new password.
+      if (!SaveWhileRunning()) poll = false;
     }
     if (poll && c.appState.current == AppState::Idle) c.StartWorker(WorkerOperation::StatusPoll);
     if (destroying_.load()) break;

@@ -38,6 +38,7 @@ struct Controller::RunContext {
   std::string adminPassword;
   CommandKind switchKind = kCommandSwitchFromWimax;
   LinkResult result = kLinkOk;
+  LinkFailure failure;  // read on the worker thread right after the router call
   StatusSummary fetched;
 };
 
@@ -203,6 +204,7 @@ unsigned Controller::RunWorker(WorkerOperation operation) {
       run.result = router_.CheckInternet();
       break;
   }
+  run.failure = LastLinkFailure();
 
   if (!RunOnUi([&] {
         switch (operation) {
@@ -217,6 +219,8 @@ unsigned Controller::RunWorker(WorkerOperation operation) {
             break;
         }
         PublishResult();
+        if (statusObserver != nullptr)
+          statusObserver->OnRunEnded(operation, run.result, run.failure);
       })) {
     return 1;
   }

@@ -22,6 +22,7 @@
 #include "controller/app_state.h"
 #include "controller/presentation.h"
 #include "controller/view.h"
+#include "router/link_failure.h"
 #include "router/link_types.h"
 #include "router/router_operations.h"
 #include "settings/app_settings.h"
@@ -72,6 +73,10 @@ class StatusObserver {
   // The status was lost (StatusTimeout passed) and, later, read again.
   virtual void OnStatusLost() = 0;
   virtual void OnStatusRecovered() = 0;
+  // Every run, after its end and publish steps: its result and why it failed, as the router
+  // link recorded it on the worker thread right after the call (router/link_failure.h).
+  virtual void OnRunEnded(WorkerOperation /*operation*/, LinkResult /*result*/,
+                          const LinkFailure& /*failure*/) {}
 };
 
 // The notice (0..15) the rules choose from the state machine's flags and the newest status.

@@ -33,9 +33,42 @@ QMessageBox::Icon ToQtIcon(MsgButtons buttons, MsgIcon icon) {
   return buttons == MsgButtons::YesNo ? QMessageBox::Question : QMessageBox::NoIcon;
 }
 
-MsgAnswer ShowOnThisThread(QWidget* parent, int stringId, MsgButtons buttons, MsgIcon icon) {
-  std::unique_ptr<QMessageBox> box = QtMessageBoxes::Build(parent, stringId, buttons, icon);
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+MsgAnswer ShowOnThisThread(QWidget* parent, const QString& text, MsgButtons buttons, MsgIcon icon) {
+  std::unique_ptr<QMessageBox> box = QtMessageBoxes::BuildText(parent, text, buttons, icon);
   return QtMessageBoxes::AnswerFor(box->exec(), buttons);
+}
+
+// Widgets live on the UI thread only: a call from another thread shows the box there and
+// waits for the answer.
+MsgAnswer ShowOnUiThread(QWidget* parent, const QString& text, MsgButtons buttons, MsgIcon icon) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr || QThread::currentThread() == app->thread()) {
+    return ShowOnThisThread(parent, text, buttons, icon);
+  }
+  MsgAnswer answer = buttons == MsgButtons::Ok ? MsgAnswer::Ok : MsgAnswer::Cancel;
+  QPointer<QWidget> guardedParent(parent);
+  QMetaObject::invokeMethod(
+      app, [&] { answer = ShowOnThisThread(guardedParent.data(), text, buttons, icon); },
+      Qt::BlockingQueuedConnection);
+  return answer;
+}
+
+// What a box closed some other way answers: the refusing choice, or Ok when there is no other.
+MsgAnswer RefusingAnswer(MsgButtons buttons) {
+  switch (buttons) {
+    case MsgButtons::Ok:
+      return MsgAnswer::Ok;
+    case MsgButtons::YesNo:
+      return MsgAnswer::No;
+    case MsgButtons::OkCancel:
+    case MsgButtons::RetryCancel:
+      break;
+  }
+  return MsgAnswer::Cancel;
 }
 
 }  // namespace
@@ -58,11 +91,13 @@ bool InstallJapaneseTranslation(QCoreApplication& app) {
 
 std::unique_ptr<QMessageBox> QtMessageBoxes::Build(QWidget* parent, int stringId,
                                                    MsgButtons buttons, MsgIcon icon) {
-  const std::string_view text = LoadString(stringId);
-  auto box = std::make_unique<QMessageBox>(
-      ToQtIcon(buttons, icon), MessageCaption(),
-      QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::NoButton,
-      parent);
+  return BuildText(parent, FromUtf8(LoadString(stringId)), buttons, icon);
+}
+
+std::unique_ptr<QMessageBox> QtMessageBoxes::BuildText(QWidget* parent, const QString& text,
+                                                       MsgButtons buttons, MsgIcon icon) {
+  auto box = std::make_unique<QMessageBox>(ToQtIcon(buttons, icon), MessageCaption(), text,
+                                           QMessageBox::NoButton, parent);
   // The string table holds plain text with line breaks, never markup.
   box->setTextFormat(Qt::PlainText);
   switch (buttons) {
@@ -81,6 +116,11 @@ std::unique_ptr<QMessageBox> QtMessageBoxes::Build(QWidget* parent, int stringId
       box->setDefaultButton(QMessageBox::Yes);
       box->setEscapeButton(QMessageBox::No);
       break;
+    case MsgButtons::RetryCancel:
+      box->setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
+      box->setDefaultButton(QMessageBox::Retry);
+      box->setEscapeButton(QMessageBox::Cancel);
+      break;
   }
   // Words only on the buttons: the style's stock pictures beside "OK" and "キャンセル" add
   // nothing and look out of place next to the program's own pictures.
@@ -98,25 +138,22 @@ MsgAnswer QtMessageBoxes::AnswerFor(int clickedButton, MsgButtons buttons) {
       return MsgAnswer::No;
     case QMessageBox::Cancel:
       return MsgAnswer::Cancel;
+    case QMessageBox::Retry:
+      return MsgAnswer::Retry;
     default:
-      // Closed some other way: the refusing answer, or Ok when there is nothing else.
-      if (buttons == MsgButtons::Ok) return MsgAnswer::Ok;
-      return buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Cancel;
+      return RefusingAnswer(buttons);
   }
 }
 
 MsgAnswer QtMessageBoxes::Show(QWidget* parent, int stringId, MsgButtons buttons, MsgIcon icon) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (app == nullptr || QThread::currentThread() == app->thread()) {
-    return ShowOnThisThread(parent, stringId, buttons, icon);
-  }
-  // Widgets live on the UI thread only: show the box there and wait for the answer.
-  MsgAnswer answer = buttons == MsgButtons::Ok ? MsgAnswer::Ok : MsgAnswer::Cancel;
-  QPointer<QWidget> guardedParent(parent);
-  QMetaObject::invokeMethod(
-      app, [&] { answer = ShowOnThisThread(guardedParent.data(), stringId, buttons, icon); },
-      Qt::BlockingQueuedConnection);
-  return answer;
+  return ShowOnUiThread(parent, FromUtf8(LoadString(stringId)), buttons, icon);
+}
+
+MsgAnswer QtMessageBoxes::ShowFormatted(QWidget* parent, int stringId,
+                                        const std::vector<std::string>& args, MsgButtons buttons,
+                                        MsgIcon icon) {
+  return ShowOnUiThread(parent, QString::fromStdString(FormatString(stringId, args)), buttons,
+                        icon);
 }
 
 void ScriptedMessageBoxes::QueueAnswer(MsgAnswer answer) {
@@ -125,22 +162,35 @@ void ScriptedMessageBoxes::QueueAnswer(MsgAnswer answer) {
 }
 
 MsgAnswer ScriptedMessageBoxes::Show(QWidget*, int stringId, MsgButtons buttons, MsgIcon icon) {
+  return Record({stringId, buttons, icon, {}, std::string(LoadString(stringId))});
+}
+
+MsgAnswer ScriptedMessageBoxes::ShowFormatted(QWidget*, int stringId,
+                                              const std::vector<std::string>& args,
+                                              MsgButtons buttons, MsgIcon icon) {
+  return Record({stringId, buttons, icon, args, FormatString(stringId, args)});
+}
+
+void ScriptedMessageBoxes::OnShow(std::function<void(const Shown&)> callback) {
   std::lock_guard lock(mutex_);
-  shown_.push_back({stringId, buttons, icon});
+  onShow_ = std::move(callback);
+}
+
+MsgAnswer ScriptedMessageBoxes::Record(Shown shown) {
+  std::function<void(const Shown&)> onShow;
+  {
+    std::lock_guard lock(mutex_);
+    shown_.push_back(shown);
+    onShow = onShow_;
+  }
+  if (onShow) onShow(shown);
+  std::lock_guard lock(mutex_);
   if (!answers_.empty()) {
     const MsgAnswer answer = answers_.front();
     answers_.pop_front();
     return answer;
   }
-  switch (buttons) {
-    case MsgButtons::Ok:
-      return MsgAnswer::Ok;
-    case MsgButtons::OkCancel:
-      return MsgAnswer::Cancel;
-    case MsgButtons::YesNo:
-      return MsgAnswer::No;
-  }
-  return MsgAnswer::Cancel;
+  return RefusingAnswer(shown.buttons);
 }
 
 std::vector<int> ScriptedMessageBoxes::ShownIds() const {

@@ -3,8 +3,10 @@
 
 #include <QString>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "res/message_kinds.h"
@@ -20,6 +22,11 @@ class MessageBoxes {
   virtual ~MessageBoxes() = default;
   // Shows the text of string `stringId` modally and returns the answer.
   virtual MsgAnswer Show(QWidget* parent, int stringId, MsgButtons buttons, MsgIcon icon) = 0;
+  // The same with each "%s" of the string filled by the next of `args` (res/strings.h
+  // FormatString): for messages that name a file, a host or a cause.
+  virtual MsgAnswer ShowFormatted(QWidget* parent, int stringId,
+                                  const std::vector<std::string>& args, MsgButtons buttons,
+                                  MsgIcon icon) = 0;
 };
 
 // The caption of every message box: the application name, or the program file's base name.
@@ -33,10 +40,15 @@ class QtMessageBoxes : public MessageBoxes {
  public:
   // Runs on the UI thread; a call from another thread waits for the box shown there.
   MsgAnswer Show(QWidget* parent, int stringId, MsgButtons buttons, MsgIcon icon) override;
+  MsgAnswer ShowFormatted(QWidget* parent, int stringId, const std::vector<std::string>& args,
+                          MsgButtons buttons, MsgIcon icon) override;
 
   // The box Show runs, not yet shown: text, caption, icon, buttons, default and escape button.
   static std::unique_ptr<QMessageBox> Build(QWidget* parent, int stringId, MsgButtons buttons,
                                             MsgIcon icon);
+  // The same with a text of the caller's.
+  static std::unique_ptr<QMessageBox> BuildText(QWidget* parent, const QString& text,
+                                                MsgButtons buttons, MsgIcon icon);
   // The answer for the button the box ended with.
   static MsgAnswer AnswerFor(int clickedButton, MsgButtons buttons);
 };
@@ -49,10 +61,17 @@ class ScriptedMessageBoxes : public MessageBoxes {
     int stringId;
     MsgButtons buttons;
     MsgIcon icon;
+    std::vector<std::string> args;  // for ShowFormatted
+    std::string text;               // as the box would read
   };
 
   void QueueAnswer(MsgAnswer answer);
   MsgAnswer Show(QWidget* parent, int stringId, MsgButtons buttons, MsgIcon icon) override;
+  MsgAnswer ShowFormatted(QWidget* parent, int stringId, const std::vector<std::string>& args,
+                          MsgButtons buttons, MsgIcon icon) override;
+  // Runs as each box "opens", before it is answered (on the caller's thread, no lock held):
+  // for tests that look at what is on screen while a box waits.
+  void OnShow(std::function<void(const Shown&)> callback);
 
   std::vector<int> ShownIds() const;
   std::vector<Shown> ShownBoxes() const;
@@ -60,8 +79,11 @@ class ScriptedMessageBoxes : public MessageBoxes {
 
  private:
   mutable std::mutex mutex_;
+  MsgAnswer Record(Shown shown);
+
   std::deque<MsgAnswer> answers_;
   std::vector<Shown> shown_;
+  std::function<void(const Shown&)> onShow_;
 };
 
 }  // namespace korvo

@@ -112,6 +112,49 @@ constexpr Entry kStrings[] = {
     {166, "管理者パスワードが違います。"},
     {167, "バッテリ残量が低下しています。"},
     {168, "バッテリ残量が低下しています。"},
+    // A stored administrator password that cannot be opened: where, why, what to do.
+    {169, "保存されている管理者パスワードを開けませんでした。\n場所： %s\n%s\n%s"},
+    {170, "パスワードの鍵が見つかりません。"},
+    {171,
+     "鍵ファイルは、自分だけが読み書きできる通常のファイル（モード 0600）でなければ使用できませ"
+     "ん。"},
+    {172, "鍵ファイルが壊れているか、読み取れません。"},
+    {173, "キーリングが応答しないか、ロックされています。"},
+    {174, "この鍵では開けません（別の鍵で保存されたか、保存後に変更されています）。"},
+    {175, "保存されている値が壊れています。"},
+    {176, "設定画面で管理者パスワードを入力し直してください。"},
+    {177, "鍵ファイルを直すか、設定画面で管理者パスワードを入力し直してください。"},
+    {178,
+     "キーリングのロックを解除してアプリケーションを起動し直すか、設定画面で管理者パスワードを入"
+     "力し直してください。"},
+    // A save that failed: while running, at the exit, and at an end nobody can answer.
+    {179,
+     "設定を保存できませんでした。\n保存先： %s\n原因： %s\n新しい設定はアプリケーションを終了する"
+     "まで使われます。\nもう一度保存しますか？"},
+    {180,
+     "設定を保存できませんでした。\n保存先： %s\n原因： %s\nこのまま終了すると、変更した設定は保存"
+     "されません。\nもう一度保存しますか？"},
+    {181, "設定を保存できませんでした。\n保存先： %s\n原因： %s"},
+    {182,
+     "管理者パスワードを保存できませんでした。ほかの設定は保存しました。\n鍵の場所： %s\n原因： %s"
+     "\n新しいパスワードはアプリケーションを終了するまで使われます。\nもう一度保存しますか？"},
+    {183,
+     "管理者パスワードを保存できませんでした。ほかの設定は保存しました。\n鍵の場所： %s\n原因： %s"
+     "\nこのまま終了すると、新しいパスワードは保存されません。\nもう一度保存しますか？"},
+    {184,
+     "管理者パスワードを保存できませんでした。ほかの設定は保存しました。\n鍵の場所： %s\n原因： "
+     "%s"},
+    {185, "ディスクの空き容量がありません。"},
+    {186, "読み取り専用のファイルシステムです。"},
+    {187, "書き込む権限がありません。"},
+    {188, "今のファイルを読み取れないため、置き換えていません（%s）。"},
+    {189, "書き込みに失敗しました（%s）。"},
+    {190, "鍵を作成できませんでした（%s）。"},
+    // The router's name resolved outside the local network: nothing was sent.
+    {191,
+     "接続先「%s」が、ローカルネットワークの外のアドレス（%s）を指しています。\n安全のため接続せ"
+     "ず、パスワードは送信していません。\nルーターのIPアドレスを設定画面の接続先に入力すると、そ"
+     "のアドレスに接続します。"},
 };
 
 }  // namespace
@@ -121,6 +164,23 @@ std::string_view LoadString(int id) {
                              [](const Entry& e, int v) { return e.id < v; });
   if (it == std::end(kStrings) || it->id != id) return {};
   return it->text;
+}
+
+std::string FormatString(int id, const std::vector<std::string>& args) {
+  const std::string_view format = LoadString(id);
+  std::string out;
+  size_t next = 0;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's') {
+      // Inserted as they are: a path or a host may hold a '%' of its own.
+      if (next < args.size()) out += args[next++];
+      ++i;
+      continue;
+    }
+    if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '%') ++i;
+    out += format[i];
+  }
+  return out;
 }
 
 }  // namespace korvo

@@ -1,0 +1,127 @@
+// What the main window tells when something went wrong that the user can act on: a save that
+// failed (and the offer to save again), a stored administrator password that cannot be opened,
+// and a router name that led outside the local network, so nothing was sent.
+#include "app/tessel3_dlg.h"
+#include "platform/message_box.h"
+#include "platform/notify_icon.h"
+#include "res/resource_ids.h"
+#include "res/strings.h"
+
+namespace korvo {
+namespace {
+
+QString Text(int stringId) {
+  const std::string_view text = LoadString(stringId);
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+constexpr int kValueRefused = 148;  // "ログインパスワードが長すぎます。…"
+
+}  // namespace
+
+SaveResult CTessel3Dlg::SaveNow(bool withPosition) {
+  AppSettings& settings = controller_->settings;
+  if (withPosition) {
+    settings.window_pos_x = windowPos.x();
+    settings.window_pos_y = windowPos.y();
+  }
+  const SaveResult saved = SaveSettings(services_.settingsFiles, settings);
+  // The password went into the file unless it was the trouble itself.
+  if (saved || saved.problem == SaveProblem::ValueRefused) rtPwUnsaved_ = false;
+  if (saved) lastNotified_.clear();
+  return saved;
+}
+
+bool CTessel3Dlg::SavedEnough(const SaveResult& result) const {
+  // A password that could not be sealed again keeps its stored form: when it is the one the
+  // file holds already (a keyring slow to answer at the end), nothing is lost.
+  return result || (result.problem == SaveProblem::PasswordNotProtected && !rtPwUnsaved_);
+}
+
+bool CTessel3Dlg::OfferToSaveAgain(const SaveResult& result, SaveMoment moment) {
+  // Straight to the boxes: at the end, this box still has to come before the window goes.
+  if (IsRefusedValue(result)) {
+    services_.messages->Show(this, kValueRefused, MsgButtons::Ok, MsgIcon::Error);
+    return false;  // the same value would be refused again
+  }
+  const FilledMessage message = SaveFailureMessage(result, moment);
+  return services_.messages->ShowFormatted(this, message.stringId, message.args,
+                                           MsgButtons::RetryCancel,
+                                           MsgIcon::Error) == MsgAnswer::Retry;
+}
+
+void CTessel3Dlg::NotifySaveFailure(const SaveResult& result) {
+  std::string text;
+  if (IsRefusedValue(result)) {
+    text = std::string(LoadString(kValueRefused));
+  } else {
+    const FilledMessage message = SaveFailureMessage(result, SaveMoment::Unattended);
+    text = FormatString(message.stringId, message.args);
+  }
+  // The session end and the signal after it would tell the same twice.
+  if (text == lastNotified_) return;
+  lastNotified_ = text;
+  if (services_.notifyIcon != nullptr) {
+    services_.notifyIcon->ShowMessage(Text(127), QString::fromStdString(text));
+  }
+}
+
+bool CTessel3Dlg::SaveWhileRunning() {
+  SaveResult saved = SaveNow(false);
+  while (!SavedEnough(saved) && !destroying_.load() &&
+         OfferToSaveAgain(saved, SaveMoment::Running)) {
+    saved = SaveNow(false);
+  }
+  return SavedEnough(saved);
+}
+
+bool CTessel3Dlg::SaveBeforeEnd() {
+  if (endSaving_) {
+    // Asked to end again while the box of the first end waits (a signal, the standby tick):
+    // that end goes on; a signal means nobody may answer its box.
+    return false;
+  }
+  if (!initialised_ || endSaved_) return true;
+  endSaving_ = true;
+  SaveResult saved = SaveNow(true);
+  if (!SavedEnough(saved)) {
+    if (unattendedEnd_) {
+      NotifySaveFailure(saved);
+    } else {
+      while (!SavedEnough(saved) && !unattendedEnd_ && OfferToSaveAgain(saved, SaveMoment::Exit)) {
+        saved = SaveNow(true);
+      }
+    }
+  }
+  endSaving_ = false;
+  endSaved_ = true;
+  return true;
+}
+
+void CTessel3Dlg::OnEndSignal() {
+  unattendedEnd_ = true;
+  OnCommand(ID_EXIT);
+}
+
+void CTessel3Dlg::TellKeyProblem() {
+  const AppSettings& settings = controller_->settings;
+  if (settings.rtPwKeyProblem == KeyProblem::None || keyProblemTold_) return;
+  keyProblemTold_ = true;
+  const FilledMessage message = KeyProblemMessage(settings.rtPwKeyProblem, settings.rtPwKeyPlace,
+                                                  services_.settingsFiles.profilePath);
+  // Posted: start-up (the layout, the first poll) does not wait for the answer.
+  PostToUi([this, message] { ShowFilled(message, MsgButtons::Ok, MsgIcon::Warning); });
+}
+
+void CTessel3Dlg::OnRunEnded(WorkerOperation operation, LinkResult result,
+                             const LinkFailure& failure) {
+  if (!notLocalNotice_.RunEnded(operation, result, failure)) return;
+  ShowFilled(NotLocalMessage(failure), MsgButtons::Ok, MsgIcon::Warning);
+}
+
+MsgAnswer CTessel3Dlg::ShowFilled(const FilledMessage& message, MsgButtons buttons, MsgIcon icon) {
+  if (destroying_.load()) return buttons == MsgButtons::Ok ? MsgAnswer::Ok : MsgAnswer::Cancel;
+  return services_.messages->ShowFormatted(this, message.stringId, message.args, buttons, icon);
+}
+
+}  // namespace korvo
