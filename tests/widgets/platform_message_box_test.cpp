@@ -46,11 +46,31 @@ TEST_F(MessageBoxTest, ScriptedRefusesWhenNothingIsQueued) {
     MsgAnswer answer;
   } cases[] = {{MsgButtons::Ok, MsgAnswer::Ok},
                {MsgButtons::OkCancel, MsgAnswer::Cancel},
-               {MsgButtons::YesNo, MsgAnswer::No}};
+               {MsgButtons::YesNo, MsgAnswer::No},
+               {MsgButtons::RetryCancel, MsgAnswer::Cancel}};
   for (const auto& c : cases) {
     ScriptedMessageBoxes boxes;
     EXPECT_EQ(boxes.Show(nullptr, 134, c.buttons, MsgIcon::Warning), c.answer);
   }
+}
+
+TEST_F(MessageBoxTest, ScriptedRecordsTheFactsOfAFilledTextAndShowsItBeforeTheAnswer) {
+  ScriptedMessageBoxes boxes;
+  std::vector<std::string> seen;
+  boxes.OnShow([&](const ScriptedMessageBoxes::Shown& shown) {
+    seen.push_back(shown.text);
+    boxes.QueueAnswer(MsgAnswer::Retry);  // answered while it is open
+  });
+  EXPECT_EQ(boxes.ShowFormatted(nullptr, 181, {"/tmp/a.ini", "原因"}, MsgButtons::RetryCancel,
+                                MsgIcon::Error),
+            MsgAnswer::Retry);
+  EXPECT_EQ(boxes.Show(nullptr, 110, MsgButtons::OkCancel, MsgIcon::Question), MsgAnswer::Retry);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], "設定を保存できませんでした。\n保存先： /tmp/a.ini\n原因： 原因");
+  EXPECT_EQ(seen[1], "再起動を実行しますか？");
+  const auto shown = boxes.ShownBoxes();
+  EXPECT_EQ(shown[0].args, (std::vector<std::string>{"/tmp/a.ini", "原因"}));
+  EXPECT_TRUE(shown[1].args.empty());
 }
 
 TEST_F(MessageBoxTest, ScriptedMayBeAskedFromWorkerThreads) {
@@ -94,11 +114,16 @@ TEST_F(MessageBoxTest, QtBoxButtonsAndIconsByKind) {
        QMessageBox::Information},
       {MsgButtons::OkCancel, MsgIcon::Question, QMessageBox::Ok | QMessageBox::Cancel,
        QMessageBox::Cancel, QMessageBox::Question},
+      {MsgButtons::RetryCancel, MsgIcon::Error, QMessageBox::Retry | QMessageBox::Cancel,
+       QMessageBox::Cancel, QMessageBox::Critical},
   };
   for (const auto& c : cases) {
     auto box = QtMessageBoxes::Build(nullptr, 110, c.buttons, c.icon);
     EXPECT_EQ(box->standardButtons(), c.standard);
     EXPECT_EQ(box->escapeButton(), box->button(c.escape));
+    if (c.buttons == MsgButtons::RetryCancel) {
+      EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Retry)) << "saving again";
+    }
     EXPECT_EQ(box->icon(), c.qtIcon);
     for (const QAbstractButton* button : box->buttons()) EXPECT_TRUE(button->icon().isNull());
   }
@@ -120,6 +145,9 @@ TEST_F(MessageBoxTest, AnswerForTheButtonTheBoxEndedWith) {
       {QMessageBox::NoButton, MsgButtons::YesNo, MsgAnswer::No},
       {QMessageBox::NoButton, MsgButtons::OkCancel, MsgAnswer::Cancel},
       {QMessageBox::NoButton, MsgButtons::Ok, MsgAnswer::Ok},
+      {QMessageBox::Retry, MsgButtons::RetryCancel, MsgAnswer::Retry},
+      {QMessageBox::Cancel, MsgButtons::RetryCancel, MsgAnswer::Cancel},
+      {QMessageBox::NoButton, MsgButtons::RetryCancel, MsgAnswer::Cancel},
   };
   for (const auto& c : cases) EXPECT_EQ(QtMessageBoxes::AnswerFor(c.clicked, c.buttons), c.answer);
 }
@@ -131,6 +159,17 @@ TEST_F(MessageBoxTest, JapaneseStandardButtons) {
   auto yesNo = QtMessageBoxes::Build(nullptr, 161, MsgButtons::YesNo, MsgIcon::None);
   EXPECT_TRUE(yesNo->button(QMessageBox::Yes)->text().contains(QStringLiteral("はい")));
   EXPECT_TRUE(yesNo->button(QMessageBox::No)->text().contains(QStringLiteral("いいえ")));
+  auto retry = QtMessageBoxes::Build(nullptr, 180, MsgButtons::RetryCancel, MsgIcon::Error);
+  EXPECT_TRUE(retry->button(QMessageBox::Retry)->text().contains(QStringLiteral("再試行")));
+}
+
+TEST_F(MessageBoxTest, QtBoxOfAFilledTextIsPlainText) {
+  // A path may hold what would be markup.
+  const QString text = QStringLiteral("保存先： /home/<b>u</b>/a&b.ini");
+  auto box = QtMessageBoxes::BuildText(nullptr, text, MsgButtons::RetryCancel, MsgIcon::Error);
+  EXPECT_EQ(box->text(), text);
+  EXPECT_EQ(box->textFormat(), Qt::PlainText);
+  EXPECT_EQ(box->windowTitle(), MessageCaption());
 }
 
 }  // namespace

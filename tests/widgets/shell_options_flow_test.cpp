@@ -1,6 +1,7 @@
 // The options flows of the main window with the program's own options dialog and router
-// link, against the router simulator: a refused command asks for the password once, and the
-// first administrator password is asked for until the router takes one.
+// link, against the router simulator: a refused command asks for the password once, the
+// first administrator password is asked for until the router takes one, and one the disk
+// could not take is still used for the session.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -11,6 +12,7 @@
 #include "res/resource_ids.h"
 #include "router/encodings.h"
 #include "router/router_client.h"
+#include "settings/atomic_file.h"
 #include "support/window_harness.h"
 #include "tools/router-sim/router_simulator.h"
 
@@ -21,6 +23,21 @@ using test::ProcessUntil;
 
 std::string RequestLine(const std::string& request) {
   return request.substr(0, request.find("\r\n"));
+}
+
+int DiskFull(WriteStep step) {
+  return step == WriteStep::Write ? ENOSPC : 0;
+}
+
+bool CarriesCredentials(const std::vector<std::string>& requests, const std::string& user,
+                        const std::string& password) {
+  const std::string credentials = user + ":" + password;
+  const std::string auth =
+      "Authorization: Basic " + Base64Encode(credentials.data(), credentials.size());
+  for (const std::string& r : requests) {
+    if (r.find(auth) != std::string::npos) return true;
+  }
+  return false;
 }
 
 class OptionsFlowTest : public ::testing::Test {
@@ -43,6 +60,7 @@ class OptionsFlowTest : public ::testing::Test {
     ini.close();
     link = std::make_unique<RouterClient>(host, host);
   }
+  void TearDown() override { SetWriteFaultForTesting(nullptr); }
 
   void SetAdmin(const std::string& password) {
     sim::RouterState state = router->state();
@@ -197,6 +215,41 @@ TEST_F(OptionsFlowTest, FirstAdministratorPasswordIsAskedUntilTheRouterTakesIt) 
   EXPECT_EQ(LoadSettings(files, 0, 0).connect_rt_pw, "Fresh-pw_9");
   // The poll after the setup reads the status page.
   EXPECT_EQ(Lines().back(), "GET /index.cgi/info_remote_main HTTP/1.0");
+}
+
+TEST_F(OptionsFlowTest, NewPasswordTheDiskCouldNotTakeIsUsedForTheSessionAndSavedAtTheExit) {
+  SetAdmin("");
+  Answer([](COptionDlg& d) { EXPECT_TRUE(d.setupMode); }, QStringLiteral("Fresh-pw_9"));
+  SetWriteFaultForTesting(&DiskFull);
+  CTessel3Dlg& w = Open();
+  ASSERT_TRUE(ProcessUntil(
+      [&] { return modal.Runs().size() == 1 && !w.controller().optionsOpen && Settled(); }));
+
+  // The router took it; the file did not, and the user was told so (キャンセル: not again).
+  EXPECT_EQ(router->state().adminPassword, "Fresh-pw_9");
+  EXPECT_EQ(messages.ShownIds(), (std::vector<int>{151, 179}));
+  QFile ini(QString::fromStdString(files.profilePath));
+  ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(ini.readAll().contains("connect_rt_pw"));
+  ini.close();
+
+  // A command authenticates with it.
+  w.controller().OnButton(IDC_RELOAD);
+  ASSERT_TRUE(
+      ProcessUntil([&] { return Settled() && w.controller().appState.current == AppState::Idle; }));
+  router->ClearRequests();
+  messages.QueueAnswer(MsgAnswer::Ok);  // "再起動を実行しますか？"
+  w.controller().OnButton(IDC_REBOOT);
+  ASSERT_TRUE(ProcessUntil(
+      [&] { return Count("POST /index.cgi/info_btn_reboot HTTP/1.1") == 1 && Settled(); }));
+  EXPECT_TRUE(CarriesCredentials(router->requests(), "admin", "Fresh-pw_9"));
+
+  // With room again, the exit saves it.
+  SetWriteFaultForTesting(nullptr);
+  w.OnCommand(ID_EXIT);
+  window.reset();
+  EXPECT_EQ(LoadSettings(files, 0, 0).connect_rt_pw, "Fresh-pw_9");
+  EXPECT_EQ(messages.ShownIds(), (std::vector<int>{151, 179, 110}));
 }
 
 }  // namespace

@@ -121,6 +121,10 @@ LinkResult FakeRouter::Take(std::deque<LinkResult>& queue, Call call) {
   calls_.push_back(std::move(call));
   cv_.notify_all();
   cv_.wait(guard, [this] { return !held_; });
+  if (!failures_.empty()) {
+    SetLastLinkFailure(failures_.front());
+    failures_.pop_front();
+  }
   if (queue.empty()) return kLinkOk;
   LinkResult result = queue.front();
   queue.pop_front();
@@ -165,6 +169,11 @@ void FakeRouter::PushCommand(LinkResult result) {
 void FakeRouter::PushCheck(LinkResult result) {
   std::lock_guard<std::mutex> guard(mutex_);
   check_.push_back(result);
+}
+
+void FakeRouter::PushFailure(const LinkFailure& failure) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  failures_.push_back(failure);
 }
 
 void FakeRouter::SetStatus(const RouterStatus& status) {

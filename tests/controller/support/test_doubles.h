@@ -14,6 +14,7 @@
 
 #include "controller/controller.h"
 #include "controller/view.h"
+#include "router/link_failure.h"
 #include "router/router_operations.h"
 
 namespace korvo::test {
@@ -114,6 +115,8 @@ class FakeRouter : public RouterOperations {
   void PushFetch(LinkResult result);
   void PushCommand(LinkResult result);
   void PushCheck(LinkResult result);
+  // The record of why it failed that the next call leaves on its thread, as RouterClient does.
+  void PushFailure(const LinkFailure& failure);
   void SetStatus(const RouterStatus& status);
   void Hold();
   void Release();
@@ -128,6 +131,7 @@ class FakeRouter : public RouterOperations {
   std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<LinkResult> fetch_, command_, check_;
+  std::deque<LinkFailure> failures_;
   RouterStatus status_;
   bool held_ = false;
   std::vector<Call> calls_;

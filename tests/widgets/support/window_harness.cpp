@@ -33,13 +33,17 @@ void ProcessPending() {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
-LinkResult ScriptedRouter::Take(std::deque<LinkResult>& queue, std::string call) {
+LinkResult ScriptedRouter::Take(std::deque<Scripted>& queue, std::string call) {
   std::lock_guard<std::mutex> guard(mutex_);
   calls_.push_back(std::move(call));
-  if (queue.empty()) return kLinkOk;
-  const LinkResult result = queue.front();
-  queue.pop_front();
-  return result;
+  Scripted next{kLinkOk, {}};
+  if (!queue.empty()) {
+    next = queue.front();
+    queue.pop_front();
+  }
+  // As RouterClient does: every operation leaves this thread's record of why it failed.
+  SetLastLinkFailure(next.failure);
+  return next.result;
 }
 
 LinkResult ScriptedRouter::FetchStatus(PageKind, const std::optional<std::string>&,
@@ -53,8 +57,12 @@ LinkResult ScriptedRouter::FetchStatus(PageKind, const std::optional<std::string
   return result;
 }
 
-LinkResult ScriptedRouter::SendCommand(const std::string&, const std::string&, const std::string&,
-                                       CommandKind kind) {
+LinkResult ScriptedRouter::SendCommand(const std::string&, const std::string&,
+                                       const std::string& adminPassword, CommandKind kind) {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    commandPasswords_.push_back(adminPassword);
+  }
   return Take(command_, "command " + std::to_string(static_cast<int>(kind)));
 }
 
@@ -63,23 +71,31 @@ LinkResult ScriptedRouter::SetAdminPassword(const std::string& newPassword) {
 }
 
 LinkResult ScriptedRouter::CheckInternet() {
-  std::deque<LinkResult> none;
+  std::deque<Scripted> none;
   return Take(none, "check");
 }
 
 void ScriptedRouter::PushFetch(LinkResult result) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  fetch_.push_back(result);
+  PushFetch(result, {});
 }
 
 void ScriptedRouter::PushCommand(LinkResult result) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  command_.push_back(result);
+  PushCommand(result, {});
 }
 
 void ScriptedRouter::PushPassword(LinkResult result) {
   std::lock_guard<std::mutex> guard(mutex_);
-  password_.push_back(result);
+  password_.push_back({result, {}});
+}
+
+void ScriptedRouter::PushFetch(LinkResult result, const LinkFailure& failure) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  fetch_.push_back({result, failure});
+}
+
+void ScriptedRouter::PushCommand(LinkResult result, const LinkFailure& failure) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  command_.push_back({result, failure});
 }
 
 void ScriptedRouter::SetStatus(const RouterStatus& status) {
@@ -90,6 +106,11 @@ void ScriptedRouter::SetStatus(const RouterStatus& status) {
 std::vector<std::string> ScriptedRouter::Calls() const {
   std::lock_guard<std::mutex> guard(mutex_);
   return calls_;
+}
+
+std::vector<std::string> ScriptedRouter::CommandPasswords() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return commandPasswords_;
 }
 
 size_t ScriptedRouter::Count(const std::string& prefix) const {

@@ -22,6 +22,7 @@
 #include "platform/modal_runner.h"
 #include "platform/notify_icon.h"
 #include "platform/url_opener.h"
+#include "router/link_failure.h"
 #include "router/router_operations.h"
 
 namespace korvo::test {
@@ -59,16 +60,26 @@ class ScriptedRouter : public RouterOperations {
   void PushFetch(LinkResult result);
   void PushCommand(LinkResult result);
   void PushPassword(LinkResult result);
+  // With why it failed, as the router link records it on the calling thread.
+  void PushFetch(LinkResult result, const LinkFailure& failure);
+  void PushCommand(LinkResult result, const LinkFailure& failure);
   void SetStatus(const RouterStatus& status);
   // Calls as "fetch", "command 0", "password NEW", "check", in order.
   std::vector<std::string> Calls() const;
   size_t Count(const std::string& prefix) const;
+  // The administrator password each command was given, in order.
+  std::vector<std::string> CommandPasswords() const;
 
  private:
-  LinkResult Take(std::deque<LinkResult>& queue, std::string call);
+  struct Scripted {
+    LinkResult result;
+    LinkFailure failure;
+  };
+  LinkResult Take(std::deque<Scripted>& queue, std::string call);
 
   mutable std::mutex mutex_;
-  std::deque<LinkResult> fetch_, command_, password_;
+  std::deque<Scripted> fetch_, command_, password_;
+  std::vector<std::string> commandPasswords_;
   RouterStatus status_;
   std::vector<std::string> calls_;
 };
