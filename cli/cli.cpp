@@ -13,6 +13,8 @@
 #include "cli/stop_signals.h"
 #include "res/strings.h"
 #include "router/router_client.h"
+#include "serve/poll_loop.h"
+#include "serve/serve_launch.h"
 #include "settings/app_settings.h"
 
 namespace korvo {
@@ -102,15 +104,14 @@ class Runner {
         return signals->WaitUntil(start + length);
       };
     }
-    for (;;) {
-      auto start = std::chrono::steady_clock::now();
-      RouterStatus status;
-      LinkResult result = Fetch(&status);
-      if (signals && signals->stopped()) break;
-      context_.out << StatusLine(format, result, &status) << '\n' << std::flush;
-      if (!context_.out) break;
-      if (!pause(start, period)) break;
-    }
+    RunPollLoop(
+        *router_, PollTarget::For(settings_), period,
+        [&](const PollOutcome& poll) {
+          if (signals && signals->stopped()) return false;
+          context_.out << StatusLine(format, poll.result, &poll.status) << '\n' << std::flush;
+          return static_cast<bool>(context_.out);
+        },
+        pause);
     return 0;
   }
 
@@ -184,6 +185,10 @@ int RunCli(const std::vector<std::string>& args, CliContext& context) {
   if (options.command == CliCommand::Version) {
     context.out << "Korvo WiMAX Tool Version " KORVO_VERSION "\n";
     return 0;
+  }
+  if (options.command == CliCommand::Serve) {
+    // A program of its own, so that its libraries never load for the other commands.
+    return context.serve ? context.serve(args) : ExecServeProgram(args, context.err);
   }
   return Runner(context, options).Run();
 }

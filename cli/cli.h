@@ -34,10 +34,13 @@ struct CliContext {
   Environment env;
   RouterFactory makeRouter;  // empty: the real RouterClient
   WatchPause pause;          // empty: wait, ending on SIGINT, SIGTERM or SIGPIPE
+  // Runs serve with the command line; empty: korvo-wimax-serve takes this process's place.
+  std::function<int(const std::vector<std::string>& args)> serve;
 };
 
 // `args` without the program name. Returns the exit status: the LinkResult of the
-// operation, kExitUsage or kExitCancelled; 0 when status --watch has been stopped.
+// operation, kExitUsage or kExitCancelled; 0 when status --watch has been stopped; serve's
+// own when it ends.
 int RunCli(const std::vector<std::string>& args, CliContext& context);
 
 }  // namespace korvo

@@ -12,6 +12,6 @@ int main(int argc, char** argv) {
   korvo::SetKeyStorage(korvo::KeyStorage::Keyring);
   korvo::CliContext context{
       std::cout, std::cerr, std::cin, isatty(STDIN_FILENO) == 1, korvo::Environment::FromProcess(),
-      nullptr,   nullptr};
+      nullptr,   nullptr,   nullptr};
   return korvo::RunCli(args, context);
 }

@@ -38,7 +38,7 @@ CliRun CliHome::Run(const std::vector<std::string>& args, const std::string& inp
                     WatchPause pause) const {
   std::ostringstream out, err;
   std::istringstream in(input);
-  CliContext context{out, err, in, terminal, env(), nullptr, std::move(pause)};
+  CliContext context{out, err, in, terminal, env(), nullptr, std::move(pause), nullptr};
   CliRun run;
   run.exitStatus = RunCli(args, context);
   run.out = out.str();

@@ -1,0 +1,26 @@
+// serve's log: one line per event on stderr (the journal under systemd), whole lines from
+// any thread.
+#pragma once
+
+#include <iosfwd>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace korvo {
+
+class ServeLog {
+ public:
+  explicit ServeLog(std::ostream& out) : out_(out) {}
+  ServeLog(const ServeLog&) = delete;
+  ServeLog& operator=(const ServeLog&) = delete;
+
+  // Writes "korvo-wimax serve: " and `line`, control characters shown as \xHH.
+  void Line(std::string_view line);
+
+ private:
+  std::mutex mutex_;
+  std::ostream& out_;
+};
+
+}  // namespace korvo
