@@ -41,7 +41,8 @@ class Child {
  public:
   // `environment` is the whole environment, plus the sanitizer options of this process.
   Child(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-        const std::string& outputFile, const std::string& errorFile);
+        const std::string& outputFile, const std::string& errorFile,
+        const std::string& inputFile = "/dev/null");
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
