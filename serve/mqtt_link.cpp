@@ -182,18 +182,40 @@ void MqttLink::Command(const mosquitto_message& message) {
 }
 
 void MqttLink::Run() {
+  using Clock = std::chrono::steady_clock;
   const BrokerAddress& broker = settings_.broker;
   std::chrono::milliseconds wait = settings_.firstRetry;
   int rc = mosquitto_connect_async(client_, broker.host.c_str(), broker.port, kKeepAliveSeconds);
+  Clock::time_point attempt = Clock::now();
+  int quickReturns = 0;
   for (;;) {
+    std::string why;
     if (rc == MOSQ_ERR_SUCCESS) {
+      Clock::time_point before = Clock::now();
       rc = mosquitto_loop(client_, 1000, 1);
       if (rc == MOSQ_ERR_SUCCESS) {
-        std::lock_guard<std::mutex> hold(mutex_);
-        if (connected_) wait = settings_.firstRetry;
-        continue;
+        bool connected;
+        {
+          std::lock_guard<std::mutex> hold(mutex_);
+          connected = connected_;
+        }
+        if (connected) {
+          wait = settings_.firstRetry;
+          quickReturns = 0;
+          continue;
+        }
+        // libmosquitto 2.0 keeps returning at once without an error from a TLS connection
+        // the broker refused: an attempt that neither connects nor waits has failed. So has
+        // one the broker never answers.
+        quickReturns = Clock::now() - before < std::chrono::milliseconds(1) ? quickReturns + 1 : 0;
+        if (quickReturns < 100 &&
+            Clock::now() - attempt < std::chrono::seconds(kKeepAliveSeconds)) {
+          continue;
+        }
+        why = quickReturns >= 100 ? "the connection failed" : "no answer from the broker";
       }
     }
+    if (why.empty()) why = ErrorText(rc);
     std::unique_lock<std::mutex> lock(mutex_);
     connected_ = false;
     if (stopping_) {
@@ -202,7 +224,7 @@ void MqttLink::Run() {
     }
     if (!reported_) {
       log_.Line(router_.config().name + ": the MQTT broker " + broker.host + ":" +
-                std::to_string(broker.port) + " cannot be reached (" + ErrorText(rc) +
+                std::to_string(broker.port) + " cannot be reached (" + why +
                 "); trying again, less and less often");
       reported_ = true;
     }
@@ -213,6 +235,8 @@ void MqttLink::Run() {
     }
     lock.unlock();
     wait = std::min(wait * 2, settings_.lastRetry);
+    quickReturns = 0;
+    attempt = Clock::now();
     rc = mosquitto_reconnect_async(client_);
   }
   wake_.notify_all();

@@ -152,6 +152,9 @@ std::optional<OptionProblem> CheckServeOptions(const ServeOptions& options) {
   if (options.mqttCert.has_value() != options.mqttKey.has_value()) {
     return OptionProblem{"--mqtt-cert and --mqtt-key go together"};
   }
+  if (options.mqttCert && !options.mqttCaFile && !options.mqttCaPath) {
+    return OptionProblem{"--mqtt-cert needs --mqtt-cafile or --mqtt-capath"};
+  }
   return std::nullopt;
 }
 

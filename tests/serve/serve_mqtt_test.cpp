@@ -255,5 +255,80 @@ TEST_F(ServeMqttTest, BrokerComingBackGetsEverythingAgain) {
   EXPECT_NE(serve.Log().find("reconnected to the MQTT broker"), std::string::npos) << serve.Log();
 }
 
+// TLS with a CA of the test's own and a user with a password from a file, as mosquitto's
+// clients take them; the watcher reads on a plain listener of the same broker.
+TEST_F(ServeMqttTest, TlsAndAPasswordFromAFile) {
+  std::string openssl = test::FindProgram("openssl");
+  std::string passwd = test::FindProgram("mosquitto_passwd");
+  if (openssl.empty() || passwd.empty()) GTEST_SKIP() << "openssl or mosquitto_passwd missing";
+  const std::string dir = folder_.path() + "/tls";
+  test::WriteText(dir + "/ext.cnf", "subjectAltName=IP:127.0.0.1\n");
+  const std::vector<std::vector<std::string>> steps = {
+      {openssl, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+       "-nodes", "-keyout", dir + "/ca.key", "-out", dir + "/ca.pem", "-days", "2", "-subj",
+       "/CN=Korvo test CA"},
+      {openssl, "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+       "-keyout", dir + "/server.key", "-out", dir + "/server.csr", "-subj", "/CN=127.0.0.1"},
+      {openssl, "x509", "-req", "-in", dir + "/server.csr", "-CA", dir + "/ca.pem", "-CAkey",
+       dir + "/ca.key", "-CAcreateserial", "-out", dir + "/server.pem", "-days", "2", "-extfile",
+       dir + "/ext.cnf"},
+      {passwd, "-c", "-b", dir + "/passwd", "korvo", "s3cret pw"},
+  };
+  for (const auto& step : steps) {
+    test::Child child(step, {"HOME=" + folder_.path()}, dir + "/step.out", dir + "/step.log");
+    ASSERT_EQ(child.Wait(seconds(30)), 0) << step[1] << ": " << test::ReadText(dir + "/step.log");
+  }
+  test::WriteText(dir + "/password", "s3cret pw\n");
+  test::WriteText(dir + "/wrong", "not it\n");
+
+  uint16_t tlsPort = test::FreeLoopbackPort();
+  broker_.reset();
+  broker_ = std::make_unique<test::Broker>(
+      folder_, "listener " + std::to_string(tlsPort) + " 127.0.0.1\ncafile " + dir +
+                   "/ca.pem\ncertfile " + dir + "/server.pem\nkeyfile " + dir +
+                   "/server.key\npassword_file " + dir + "/passwd\nallow_anonymous false\n");
+  ASSERT_TRUE(broker_->started());
+  std::vector<std::string> tls = {"--settings",
+                                  routers_[0].settingsPath,
+                                  "serve",
+                                  "--mqtt",
+                                  "127.0.0.1:" + std::to_string(tlsPort),
+                                  "--mqtt-cafile",
+                                  dir + "/ca.pem",
+                                  "--mqtt-user",
+                                  "korvo"};
+
+  std::vector<std::string> right = tls;
+  right.insert(right.end(), {"--mqtt-password-file", dir + "/password"});
+  test::ServeProgram serve(folder_, right);
+  test::MqttWatcher watcher(broker_->port());
+  EXPECT_TRUE(watcher.WaitFor("korvo/shop-1/availability", IsOnline, seconds(20))) << serve.Log();
+  EXPECT_TRUE(watcher.WaitFor(
+      "korvo/shop-1/state", [](const Message&) { return true; }, seconds(20)));
+
+  std::vector<std::string> wrong = tls;
+  wrong.insert(wrong.end(), {"--mqtt-password-file", dir + "/wrong", "--topic-prefix", "wrong"});
+  test::ServeProgram refused(folder_, wrong, "refused");
+  EXPECT_TRUE(test::WaitFor(
+      [&] { return refused.Log().find("refused the connection") != std::string::npos; },
+      seconds(20)))
+      << refused.Log();
+  for (const auto& [topic, message] : watcher.All()) {
+    EXPECT_FALSE(topic.starts_with("wrong/")) << topic;
+  }
+
+  // Nothing listening: libmosquitto would spin on the refused TLS connection; serve notices,
+  // waits and tries again, and still stops at once.
+  std::vector<std::string> nobody = right;
+  nobody[4] = "127.0.0.1:" + std::to_string(test::FreeLoopbackPort());
+  test::ServeProgram alone(folder_, nobody, "alone");
+  EXPECT_TRUE(test::WaitFor(
+      [&] { return alone.Log().find("cannot be reached") != std::string::npos; }, seconds(20)))
+      << alone.Log();
+  alone.child().Signal(SIGTERM);
+  EXPECT_EQ(alone.child().Wait(seconds(5)), 0);
+  EXPECT_NE(alone.Log().find("stopped"), std::string::npos) << alone.Log();
+}
+
 }  // namespace
 }  // namespace korvo

@@ -101,8 +101,9 @@ TEST(ServeOptionsTest, CommandLine) {
       {{"serve", "--metrics", "host.example:1"}, true},
       {{"serve", "--allow-commands"}, true},  // commands come only over MQTT
       {{"serve", "--mqtt-user", "u"}, true},
-      {{"serve", "--mqtt", "b", "--mqtt-password-file", "pw"}, true},  // no user
-      {{"serve", "--mqtt", "b", "--mqtt-cert", "c.pem"}, true},        // no key
+      {{"serve", "--mqtt", "b", "--mqtt-password-file", "pw"}, true},                   // no user
+      {{"serve", "--mqtt", "b", "--mqtt-cert", "c.pem"}, true},                         // no key
+      {{"serve", "--mqtt", "b", "--mqtt-cert", "c.pem", "--mqtt-key", "k.pem"}, true},  // no CA
       {{"serve", "--mqtt", "b", "--topic-prefix", "a/#"}, true},
       {{"serve", "--watch"}, true},
       {{"serve", "--json"}, true},

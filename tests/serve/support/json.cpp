@@ -169,7 +169,8 @@ class Reader {
       if (!name || !Take(':')) return std::nullopt;
       auto value = Value();
       if (!value) return std::nullopt;
-      json.members.emplace_back(std::move(*name), std::move(*value));
+      json.names.push_back(std::move(*name));
+      json.items.push_back(std::move(*value));
     } while (Take(','));
     if (!Take('}')) return std::nullopt;
     return json;
@@ -187,8 +188,9 @@ std::optional<Json> Json::Parse(std::string_view text) {
 }
 
 const Json* Json::Get(const std::string& name) const {
-  for (const auto& [key, value] : members) {
-    if (key == name) return &value;
+  if (kind != Kind::Object) return nullptr;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == name) return &items[i];
   }
   return nullptr;
 }

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace korvo::test {
@@ -15,8 +14,8 @@ struct Json {
   bool boolean = false;
   double number = 0;
   std::string text;
-  std::vector<Json> items;
-  std::vector<std::pair<std::string, Json>> members;
+  std::vector<Json> items;         // of an array; of an object, its values
+  std::vector<std::string> names;  // of an object, its member names, in order
 
   // nullopt unless `text` is exactly one JSON value (surrounding space allowed).
   static std::optional<Json> Parse(std::string_view text);

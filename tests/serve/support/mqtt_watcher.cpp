@@ -1,17 +1,20 @@
 #include "serve/support/mqtt_watcher.h"
 
 #include <mosquitto.h>
+#include <pwd.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <thread>
 
 namespace korvo::test {
 
-Broker::Broker(const TempFolder& folder, uint16_t port) : folder_(folder), port_(port) {
+Broker::Broker(const TempFolder& folder, const std::string& moreListeners)
+    : folder_(folder), moreListeners_(moreListeners) {
   if (FindProgram("mosquitto").empty()) return;
   // mosquitto takes no port 0: a free one, tried again should another take it first.
   for (int attempt = 0; attempt < 5; ++attempt) {
-    if (port == 0) port_ = FreeLoopbackPort();
+    port_ = FreeLoopbackPort();
     if (Launch()) return;
   }
   port_ = 0;
@@ -19,8 +22,13 @@ Broker::Broker(const TempFolder& folder, uint16_t port) : folder_(folder), port_
 
 bool Broker::Launch() {
   std::string config = folder_.path() + "/mosquitto.conf";
-  WriteText(config, "listener " + std::to_string(port_) +
-                        " 127.0.0.1\nallow_anonymous true\npersistence false\n");
+  // Run as root, mosquitto would become the user mosquitto, who may not read the test's
+  // files.
+  const passwd* user = getpwuid(getuid());
+  WriteText(config, std::string(user ? "user " + std::string(user->pw_name) + "\n" : "") +
+                        "per_listener_settings true\npersistence false\nlistener " +
+                        std::to_string(port_) + " 127.0.0.1\nallow_anonymous true\n" +
+                        moreListeners_);
   std::string log = folder_.path() + "/mosquitto-" + std::to_string(++runs_) + ".log";
   child_ = std::make_unique<Child>(std::vector<std::string>{FindProgram("mosquitto"), "-c", config},
                                    std::vector<std::string>{}, log, log);

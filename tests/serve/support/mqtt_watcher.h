@@ -17,10 +17,11 @@ struct mosquitto_message;
 namespace korvo::test {
 
 // mosquitto with a configuration of its own: one listener on 127.0.0.1, anonymous, nothing
-// kept on disk. Without the program installed, started() is false.
+// kept on disk, running as the test's user; `moreListeners` adds listeners with settings of
+// their own. Without the program installed, started() is false.
 class Broker {
  public:
-  explicit Broker(const TempFolder& folder, uint16_t port = 0);
+  explicit Broker(const TempFolder& folder, const std::string& moreListeners = "");
   bool started() const { return child_ && child_->started() && port_ != 0; }
   uint16_t port() const { return port_; }
   void Stop();
@@ -30,6 +31,7 @@ class Broker {
  private:
   bool Launch();
   const TempFolder& folder_;
+  const std::string moreListeners_;
   uint16_t port_ = 0;
   int runs_ = 0;
   std::unique_ptr<Child> child_;
