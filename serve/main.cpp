@@ -21,8 +21,6 @@
 namespace korvo {
 namespace {
 
-constexpr int kExitNoInput = 66;  // EX_NOINPUT
-
 // A file named on the command line must be there and readable: a typo must not look like
 // a router that is down or a broker refusing.
 bool Readable(const std::string& path, const char* what, std::string* error) {

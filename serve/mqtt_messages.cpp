@@ -3,6 +3,7 @@
 #include <ctime>
 #include <utility>
 
+#include "cli/failure_report.h"
 #include "cli/json_writer.h"
 #include "cli/status_report.h"
 
@@ -80,8 +81,15 @@ std::optional<RouterCommand> MqttTopics::CommandOf(const std::string& topic) con
 }
 
 std::string StateJson(const PollOutcome& outcome) {
-  std::string json =
-      ResultJson(outcome.result, outcome.result == kLinkOk ? &outcome.status : nullptr);
+  std::string json;
+  if (outcome.result == kLinkOk) {
+    json = ResultJson(kLinkOk, &outcome.status);
+  } else {
+    // With the "error" object status --json gives: why, and which host and port.
+    FailureReport report =
+        LinkFailureReport(CliOperation::Status, outcome.result, outcome.failure, false);
+    json = ResultJson(report.exitStatus, nullptr, &report);
+  }
   // The status object, with the time stamp as its last member.
   json.pop_back();
   return json + ",\"time\":" + JsonString(IsoTime(outcome.finished)) + "}";

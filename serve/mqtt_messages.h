@@ -26,8 +26,8 @@ struct MqttTopics {
   std::optional<RouterCommand> CommandOf(const std::string& topic) const;
 };
 
-// The values of `korvo-wimax status --json` for the poll (result, and the ten values when it
-// succeeded) plus "time", when the poll ended (UTC, ISO 8601).
+// The object `korvo-wimax status --json` gives for the poll (result, and the ten values when
+// it succeeded, else the "error" object) plus "time", when the poll ended (UTC, ISO 8601).
 std::string StateJson(const PollOutcome& outcome);
 
 struct RetainedMessage {

@@ -10,8 +10,6 @@ namespace korvo {
 
 namespace {
 
-constexpr int kExitUsage = 64;
-
 // Publishes each router's polls on its own MQTT link.
 class MqttSink : public PollListener {
  public:

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace korvo {
+#include "cli/exit_status.h"
 
-inline constexpr int kExitUnavailable = 69;  // EX_UNAVAILABLE: serve cannot start
+namespace korvo {
 
 inline constexpr const char* kServeProgramName = "korvo-wimax-serve";
 

@@ -52,11 +52,20 @@ TEST(MqttMessagesTest, StateIsTheStatusJsonWithATime) {
   EXPECT_EQ(json->Get("battery_percent")->number, -1);
 
   outcome.result = kLinkNoConnection;
+  outcome.failure.cause = LinkCause::ConnectionRefused;
+  outcome.failure.step = LinkStep::StatusPage;
+  outcome.failure.host = "192.168.0.1";
+  outcome.failure.port = 80;
   json = Json::Parse(StateJson(outcome));
   ASSERT_TRUE(json);
   EXPECT_EQ(json->Get("result")->number, 1);
   EXPECT_FALSE(json->Has("battery_percent")) << "a failed poll reports no values";
   EXPECT_TRUE(json->Has("time"));
+  // Why, as status --json says it.
+  const Json* error = json->Get("error");
+  ASSERT_TRUE(error) << StateJson(outcome);
+  EXPECT_EQ(error->Text("cause"), "connection_refused");
+  EXPECT_EQ(error->Text("host"), "192.168.0.1");
 }
 
 TEST(MqttMessagesTest, DiscoveryGroupsTheEntitiesAsOneDevice) {
