@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "cli/failure_report.h"
+
 namespace korvo {
 
 namespace {
@@ -10,18 +12,6 @@ std::string FailureText(const PollOutcome& outcome) {
   std::string text = "result " + std::to_string(outcome.result);
   std::string why = DescribeLinkFailure(outcome.failure);
   return why.empty() ? text : text + ": " + why;
-}
-
-// The connection in use, for a switch that is not offered.
-const char* ConnectionInUse(int32_t type) {
-  switch (type) {
-    case 0:
-      return "no internet connection";
-    case 3:
-      return "WiMAX on a router whose model setting does not permit switching";
-    default:
-      return "a connection the router did not name";
-  }
 }
 
 }  // namespace
@@ -180,14 +170,11 @@ void RouterPoller::RunCommand(const PendingCommand& pending) {
       log_.Line(what + " not sent: the status could not be read (" + FailureText(now) + ")");
       return;
     }
-    int32_t type = now.status.connection_type;
-    if (type != 1 && type != 2) {
-      log_.Line(what + " not sent: the router is on " + ConnectionInUse(type) + " (type " +
-                std::to_string(type) +
-                "); switching is offered only on WiMAX and public wireless LAN");
+    if (!SwitchOffered(now.status.connection_type)) {
+      log_.Line(what + ": " + SwitchNotOfferedReport(now.status).line);
       return;
     }
-    kind = type == 1 ? kCommandSwitchFromLan : kCommandSwitchFromWimax;
+    kind = now.status.connection_type == 1 ? kCommandSwitchFromLan : kCommandSwitchFromWimax;
   }
   log_.Line(what + ": sending");
   ClearLastLinkFailure();

@@ -152,7 +152,7 @@ TEST_F(PollerTest, SwitchOnlyWhereTheWindowOffersIt) {
     ASSERT_TRUE(test::WaitFor(
         [&] {
           std::string log = Log();
-          return log.find("not sent") != std::string::npos ||
+          return log.find("nothing was sent") != std::string::npos ||
                  log.find("switch (a test): done") != std::string::npos;
         },
         seconds(10)))
@@ -162,7 +162,7 @@ TEST_F(PollerTest, SwitchOnlyWhereTheWindowOffersIt) {
       int switched = c.connectionType == 1 ? 2 : 1;
       EXPECT_EQ(sim_.state().connectionType, switched);
     } else {
-      EXPECT_NE(Log().find("switching is offered only on WiMAX and public wireless LAN"),
+      EXPECT_NE(Log().find("switching is not offered while the connection in use is"),
                 std::string::npos)
           << Log();
     }
