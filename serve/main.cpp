@@ -96,19 +96,29 @@ int Serve(const CliOptions& options) {
   pthread_sigmask(SIG_BLOCK, &stops, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
-  return RunServe(std::move(run), log, [&] {
-    int signal = 0;
-    while (sigwait(&stops, &signal) != 0) {
-    }
-    log.Line(std::string("stopping on SIG") + sigabbrev_np(signal));
-    // However long a router call still takes, the process ends within a second; the
-    // orderly path publishes offline well before.
-    std::thread([] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(900));
-      std::fflush(nullptr);
-      _exit(0);
-    }).detach();
-  });
+  bool callsLeftRunning = false;
+  int status = RunServe(
+      std::move(run), log,
+      [&] {
+        int signal = 0;
+        while (sigwait(&stops, &signal) != 0) {
+        }
+        log.Line(std::string("stopping on SIG") + sigabbrev_np(signal));
+        // However long a router call still takes, the process ends within a second; the
+        // orderly path publishes offline well before.
+        std::thread([] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(950));
+          std::fflush(nullptr);
+          _exit(0);
+        }).detach();
+      },
+      &callsLeftRunning);
+  if (callsLeftRunning) {
+    // A thread is still in a router call and may touch anything here: end now.
+    std::fflush(nullptr);
+    _exit(status);
+  }
+  return status;
 }
 
 }  // namespace

@@ -80,6 +80,10 @@ bool RouterPoller::WaitEnded(std::chrono::steady_clock::time_point deadline) {
   return true;
 }
 
+void RouterPoller::Detach() {
+  if (thread_.joinable()) thread_.detach();
+}
+
 bool RouterPoller::Submit(RouterCommand command, const std::string& origin) {
   {
     std::lock_guard<std::mutex> hold(mutex_);

@@ -63,6 +63,9 @@ class RouterPoller {
   void RequestStop();
   // Joins the thread when it ends by `deadline`; false when it is still in a router call.
   bool WaitEnded(std::chrono::steady_clock::time_point deadline);
+  // Lets a thread still in a router call go on alone, for a process about to end: the poller
+  // must then never be destroyed.
+  void Detach();
 
   // Queues a command for the polling thread (`origin` for the log); false when the same
   // command is already waiting.

@@ -52,7 +52,8 @@ std::string Seconds(std::chrono::milliseconds period) {
 
 }  // namespace
 
-int RunServe(ServeRun run, ServeLog& log, const std::function<void()>& waitForStop) {
+int RunServe(ServeRun run, ServeLog& log, const std::function<void()>& waitForStop,
+             bool* callsLeftRunning) {
   const ServeOptions& options = run.options;
   // Names are labels and topic levels: two routers must not share one.
   std::map<std::string, std::string> labels;  // label or id -> the name it came from
@@ -127,15 +128,30 @@ int RunServe(ServeRun run, ServeLog& log, const std::function<void()>& waitForSt
 
   waitForStop();
 
+  auto stop = std::chrono::steady_clock::now();
   for (auto& poller : pollers) poller->RequestStop();
   for (auto& link : links) link->BeginStop();
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-  for (auto& link : links) link->WaitStopped(deadline);
+  for (auto& link : links) link->WaitStopped(stop + std::chrono::milliseconds(500));
   // A poll still in a router call ends within the link's time-outs; until it has, the sinks
   // it reports to stay.
+  bool running = false;
   for (auto& poller : pollers) {
+    if (callsLeftRunning != nullptr) {
+      running = !poller->WaitEnded(stop + std::chrono::milliseconds(700)) || running;
+      continue;
+    }
     while (!poller->WaitEnded(std::chrono::steady_clock::now() + std::chrono::seconds(1))) {
     }
+  }
+  if (running) {
+    for (auto& poller : pollers) poller->Detach();
+    log.Line("stopped, a router call still running");
+    // The calls' threads may still report to the pollers, the sinks and the libraries.
+    for (auto& poller : pollers) static_cast<void>(poller.release());
+    for (auto& link : links) static_cast<void>(link.release());
+    static_cast<void>(metrics.release());
+    *callsLeftRunning = true;
+    return 0;
   }
   links.clear();
   if (options.mqtt) MqttLibraryEnd();

@@ -30,8 +30,12 @@ struct ServeRun {
 };
 
 // Runs until `waitForStop` returns, then publishes offline and ends; returns the exit status
-// (0, kExitUsage for clashing router names, kExitUnavailable when it cannot start). It waits
-// for a poll still in a router call to end before it returns; the program bounds that.
-int RunServe(ServeRun run, ServeLog& log, const std::function<void()>& waitForStop);
+// (0, kExitUsage for clashing router names, kExitUnavailable when it cannot start).
+// A poll still in a router call (up to the link's time-outs) is waited for, unless
+// `callsLeftRunning` is given: then, when a call is still running 700 ms after the stop, its
+// thread is left to run and everything it may touch is left in place, *callsLeftRunning is
+// set, and the caller must end the process at once (_exit) without returning.
+int RunServe(ServeRun run, ServeLog& log, const std::function<void()>& waitForStop,
+             bool* callsLeftRunning = nullptr);
 
 }  // namespace korvo

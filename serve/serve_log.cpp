@@ -4,6 +4,9 @@
 
 namespace korvo {
 
+ServeLog::ServeLog(std::ostream& out)
+    : sink_([&out](const std::string& line) { out << line << std::flush; }) {}
+
 void ServeLog::Line(std::string_view line) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string text = "korvo-wimax serve: ";
@@ -19,7 +22,7 @@ void ServeLog::Line(std::string_view line) {
   }
   text += '\n';
   std::lock_guard<std::mutex> hold(mutex_);
-  out_ << text << std::flush;
+  sink_(text);
 }
 
 }  // namespace korvo

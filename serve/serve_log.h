@@ -2,6 +2,7 @@
 // any thread.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <mutex>
 #include <string>
@@ -11,7 +12,9 @@ namespace korvo {
 
 class ServeLog {
  public:
-  explicit ServeLog(std::ostream& out) : out_(out) {}
+  explicit ServeLog(std::ostream& out);
+  // Each line, with its line break, to `sink` (called one line at a time).
+  explicit ServeLog(std::function<void(const std::string& line)> sink) : sink_(std::move(sink)) {}
   ServeLog(const ServeLog&) = delete;
   ServeLog& operator=(const ServeLog&) = delete;
 
@@ -20,7 +23,7 @@ class ServeLog {
 
  private:
   std::mutex mutex_;
-  std::ostream& out_;
+  std::function<void(const std::string& line)> sink_;
 };
 
 }  // namespace korvo

@@ -2,7 +2,7 @@
 // latest polls of a router simulator.
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <mutex>
 
 #include "router/router_client.h"
 #include "serve/metrics_exporter.h"
@@ -45,8 +45,12 @@ class MetricsExporterTest : public testing::Test {
   }
 
   sim::RouterSimulator sim_;
-  std::ostringstream logText_;
-  ServeLog log_{logText_};
+  mutable std::mutex logMutex_;
+  std::string logText_;
+  ServeLog log_{[this](const std::string& line) {
+    std::lock_guard<std::mutex> hold(logMutex_);
+    logText_ += line;
+  }};
   std::unique_ptr<RouterPoller> poller_;
   std::unique_ptr<MetricsExporter> exporter_;
 };

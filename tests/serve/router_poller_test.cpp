@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <sstream>
+#include <mutex>
 
 #include "router/router_client.h"
 #include "serve/router_poller.h"
@@ -68,11 +68,18 @@ class PollerTest : public testing::Test {
     return posts;
   }
 
-  std::string Log() const { return logText_.str(); }
+  std::string Log() const {
+    std::lock_guard<std::mutex> hold(logMutex_);
+    return logText_;
+  }
 
   sim::RouterSimulator sim_;
-  std::ostringstream logText_;
-  ServeLog log_{logText_};
+  mutable std::mutex logMutex_;
+  std::string logText_;
+  ServeLog log_{[this](const std::string& line) {
+    std::lock_guard<std::mutex> hold(logMutex_);
+    logText_ += line;
+  }};
 };
 
 TEST_F(PollerTest, ARouterThatStopsAnsweringDelaysNoOther) {
@@ -167,7 +174,8 @@ TEST_F(PollerTest, SwitchOnlyWhereTheWindowOffersIt) {
           << Log();
     }
     poller.reset();
-    logText_.str("");
+    std::lock_guard<std::mutex> hold(logMutex_);
+    logText_.clear();
   }
 }
 
