@@ -70,13 +70,24 @@ int RunServe(ServeRun run, ServeLog& log, const std::function<void()>& waitForSt
     }
   }
 
-  std::vector<std::unique_ptr<RouterPoller>> pollers;
+  // Everything the polling threads report to, in one place: left whole when a thread is
+  // still in a router call as the process ends. Members go in reverse: links and metrics
+  // before the pollers they read.
+  struct Running {
+    std::vector<std::unique_ptr<RouterPoller>> pollers;
+    std::unique_ptr<MetricsExporter> metrics;
+    std::vector<std::unique_ptr<MqttLink>> links;
+    MqttSink mqttSink{links};
+  };
+  auto state = std::make_unique<Running>();
+  auto& pollers = state->pollers;
+  auto& metrics = state->metrics;
+  auto& links = state->links;
   for (size_t i = 0; i < run.routers.size(); ++i) {
     pollers.push_back(std::make_unique<RouterPoller>(i, std::move(run.routers[i].config),
                                                      std::move(run.routers[i].router), log));
   }
 
-  std::unique_ptr<MetricsExporter> metrics;
   std::optional<std::string> metricsText = options.metrics;
   if (!metricsText && !options.mqtt) metricsText = kDefaultMetricsAddress;
   if (metricsText) {
@@ -94,8 +105,6 @@ int RunServe(ServeRun run, ServeLog& log, const std::function<void()>& waitForSt
     for (auto& poller : pollers) poller->AddListener(metrics.get());
   }
 
-  std::vector<std::unique_ptr<MqttLink>> links;
-  MqttSink mqttSink(links);
   if (options.mqtt) {
     BrokerAddress broker =
         std::get<BrokerAddress>(ParseBrokerAddress(*options.mqtt, options.MqttUsesTls()));
@@ -110,7 +119,7 @@ int RunServe(ServeRun run, ServeLog& log, const std::function<void()>& waitForSt
         MqttLibraryEnd();
         return kExitUnavailable;
       }
-      poller->AddListener(&mqttSink);
+      poller->AddListener(&state->mqttSink);
     }
     log.Line(std::string("MQTT to ") + broker.host + ":" + std::to_string(broker.port) +
              ", topics under " + options.topicPrefix + "/, discovery under " +
@@ -147,9 +156,7 @@ int RunServe(ServeRun run, ServeLog& log, const std::function<void()>& waitForSt
     for (auto& poller : pollers) poller->Detach();
     log.Line("stopped, a router call still running");
     // The calls' threads may still report to the pollers, the sinks and the libraries.
-    for (auto& poller : pollers) static_cast<void>(poller.release());
-    for (auto& link : links) static_cast<void>(link.release());
-    static_cast<void>(metrics.release());
+    static_cast<void>(state.release());
     *callsLeftRunning = true;
     return 0;
   }
