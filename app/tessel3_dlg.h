@@ -77,7 +77,7 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   // How long after a minimise request the window is looked at to see whether it went.
   static constexpr int kMinimizeCheckMs = 400;
   // The longest one keyring call may take while the settings are saved at the end.
-  static constexpr int kEndKeyringTimeoutMs = 200;
+  static constexpr int kEndKeyringTimeoutMs = 300;
   // Tops of the four detail lines, at x 10 in the detail area.
   static constexpr std::array<int, 4> kDetailLineTops{10, 25, 40, 55};
   static constexpr int kDetailLineX = 10;

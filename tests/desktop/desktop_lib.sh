@@ -147,8 +147,9 @@ wait_painted() {
   wait_for 20 test -s "$PROFILE/painted" || fail "the window was never painted"
 }
 
-# wait_ended MS: until the program has ended, at most MS milliseconds after START_MS; checks
-# that it ended well, in time, and saved its settings.
+# wait_ended MS [unsealed]: until the program has ended, at most MS milliseconds after
+# START_MS; checks that it ended well, in time, and saved its settings with the password
+# sealed (or, with "unsealed", still in the form it had).
 wait_ended() {
   local limit=$1 deadline=$((START_MS + $1)) status
   while program_running && [ "$(now_ms)" -le "$deadline" ]; do sleep 0.02; done
@@ -157,7 +158,13 @@ wait_ended() {
   wait "$PROGRAM_PID"
   status=$?
   [ "$status" -eq 0 ] || fail "the program ended with status $status"
-  grep -q '^connect_rt_pw=enc1:' "$SETTINGS" || fail "the password was not sealed at the end"
+  grep -q '^app_keep_task=' "$SETTINGS" || fail "the settings were not saved at the end"
+  if [ "${2:-}" = unsealed ]; then
+    grep -qx "connect_rt_pw=$(scramble_password "$ADMIN_PASSWORD")" "$SETTINGS" ||
+      fail "the password lost the form it had"
+  else
+    grep -q '^connect_rt_pw=enc1:' "$SETTINGS" || fail "the password was not sealed at the end"
+  fi
 }
 
 # end_program: SIGTERM, as the session's end sends it.
@@ -210,6 +217,7 @@ keyring_state() {  # keyring_state none|no-login|login
 
 keyring_stop() {
   [ -n "$KEYRING_PID" ] || return 0
+  kill -CONT "$KEYRING_PID" 2>/dev/null
   kill "$KEYRING_PID" 2>/dev/null
   wait "$KEYRING_PID" 2>/dev/null
   KEYRING_PID=
@@ -246,4 +254,24 @@ keyring_exits() {
     fi
   done
   keyring_stop
+}
+
+# keyring_hung_exit: a keyring that is there but does not answer (stopped) holds the end up
+# no longer than the program's short time-out at the end; everything but the password (which
+# would need the keyring's key) is saved, and the password keeps its stored form.
+keyring_hung_exit() {
+  keyring_state no-login
+  new_profile keyring-hung
+  start_program "${START_ARGS[@]}"
+  $READY
+  kill -STOP "$KEYRING_PID"
+  end_program_unsealed
+  note "end with a keyring that does not answer: $ELAPSED_MS ms"
+  keyring_stop
+}
+
+end_program_unsealed() {
+  START_MS=$(now_ms)
+  kill -TERM "$PROGRAM_PID"
+  wait_ended "$END_LIMIT_MS" unsealed
 }

@@ -222,6 +222,7 @@ note "xfce4-panel: XEmbed"
 xembed_checks
 note "xfce4-panel: the end with the keyring in each state"
 keyring_exits
+keyring_hung_exit
 xfce4-panel --quit >/dev/null 2>&1
 wait "$PANEL_PID" 2>/dev/null
 no_watcher() { ! bus_has org.kde.StatusNotifierWatcher; }
