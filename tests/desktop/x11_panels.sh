@@ -15,7 +15,7 @@ PROGRAM=$1 SIM=$2 PICTURES=$3 SOURCE_DIR=$4
 if [ "${5:-}" != --in-session ]; then
   TEST_NAME=x11_panels
   needs Xvfb xfwm4 xfce4-panel lxqt-panel dbus-run-session dbus-daemon dbus-send xdotool \
-    xwininfo gnome-keyring-daemon convert identify /usr/bin/python3
+    xwininfo xprop gnome-keyring-daemon convert identify /usr/bin/python3
   /usr/bin/python3 -c 'import gi; gi.require_version("Gio", "2.0")' 2>/dev/null ||
     { echo "x11_panels: python3-gi is not installed; skipped"; exit 77; }
   desktop_begin x11_panels
@@ -49,6 +49,12 @@ x11_window() {  # x11_window TITLE [MIN_WIDTH]: a viewable window with exactly t
 }
 shown() { x11_window "$MAIN_TITLE" >/dev/null; }
 not_shown() { ! shown; }
+# Minimised by the window manager (iconic), not hidden: X11 desktops minimise.
+iconic() {
+  local id
+  id=$(xdotool search --pid "$PROGRAM_PID" --name "^$MAIN_TITLE\$" 2>/dev/null | head -1)
+  [ -n "$id" ] && xprop -id "$id" WM_STATE 2>/dev/null | grep -q 'Iconic'
+}
 keys() {  # keys WINDOW_TITLE KEY...: typed into that window
   local window
   window=$(x11_window "$1") || fail "no window $1 to type into"
@@ -93,7 +99,9 @@ sni_checks() {
   wait_for 10 shown || fail "$panel: no window"
 
   sni activate
-  wait_for 5 not_shown || fail "$panel: a left click did not minimise"
+  wait_for 5 iconic || fail "$panel: a left click did not minimise"
+  sleep 0.5  # past the program's look at whether the minimise took effect
+  iconic || fail "$panel: the window went to the notification area, not minimised"
   sni wait-menu "元のサイズに戻す(&R)	enabled" 5 || fail "$panel: the menu does not offer to restore"
   sni activate
   wait_for 5 shown || fail "$panel: a left click did not bring the window back"
@@ -150,7 +158,7 @@ xembed_checks() {
     "$PICTURES/$BATTERY_ICON.png" || fail "xembed: the icon is not the battery"
 
   xdotool mousemove --window "$ICON" 8 8 click 1
-  wait_for 5 not_shown || fail "xembed: a left click did not minimise"
+  wait_for 5 iconic || fail "xembed: a left click did not minimise"
   xdotool mousemove --window "$ICON" 8 8 click 1
   wait_for 5 shown || fail "xembed: a left click did not bring the window back"
 
