@@ -98,7 +98,8 @@ stage)
     [ "$got" = "$want" ] || fail "$p --version printed '$got', not '$want'"
   done
   "$stage/usr/bin/korvo-router-sim" --help >/dev/null || fail "korvo-router-sim --help failed"
-  # serve runs the installed korvo-wimax-serve: a usage error it reports is its own.
+  # serve runs the installed korvo-wimax-serve: the missing file is its answer (66), where a
+  # missing program would be 69.
   set +e
   serveError=$("$stage/usr/bin/korvo-wimax" --settings "$work/no-such.ini" serve 2>&1)
   serveStatus=$?
@@ -211,6 +212,10 @@ package)
   for dep in libqt6widgets6 libsodium23 fonts-ipafont-gothic fonts-dejavu-core libmosquitto1 \
     libprometheus-cpp-pull1.0; do
     grep -qE "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
+  done
+  recommends=$(dpkg-deb -f "$deb" Recommends)
+  for dep in qt6-translations-l10n qt6-wayland; do
+    grep -qE "(^|, )$dep( |,|$)" <<<"$recommends" || fail "Recommends lacks $dep: $recommends"
   done
   ;;
 
