@@ -19,13 +19,8 @@ constexpr int kValueRefused = 148;  // "ログインパスワードが長すぎ�
 
 }  // namespace
 
-SaveResult CTessel3Dlg::SaveNow(bool withPosition) {
-  AppSettings& settings = controller_->settings;
-  if (withPosition) {
-    settings.window_pos_x = windowPos.x();
-    settings.window_pos_y = windowPos.y();
-  }
-  const SaveResult saved = SaveSettings(services_.settingsFiles, settings);
+SaveResult CTessel3Dlg::SaveNow() {
+  const SaveResult saved = SaveSettings(services_.settingsFiles, controller_->settings);
   // The password went into the file unless it was the trouble itself.
   if (saved || saved.problem == SaveProblem::ValueRefused) rtPwUnsaved_ = false;
   if (saved) lastNotified_.clear();
@@ -39,7 +34,8 @@ bool CTessel3Dlg::SavedEnough(const SaveResult& result) const {
 }
 
 bool CTessel3Dlg::OfferToSaveAgain(const SaveResult& result, SaveMoment moment) {
-  // Straight to the boxes: at the end, this box still has to come before the window goes.
+  // Straight to the boxes: at the end, where no other box is shown any more, this one still
+  // comes before the window goes.
   if (IsRefusedValue(result)) {
     services_.messages->Show(this, kValueRefused, MsgButtons::Ok, MsgIcon::Error);
     return false;  // the same value would be refused again
@@ -67,10 +63,10 @@ void CTessel3Dlg::NotifySaveFailure(const SaveResult& result) {
 }
 
 bool CTessel3Dlg::SaveWhileRunning() {
-  SaveResult saved = SaveNow(false);
+  SaveResult saved = SaveNow();
   while (!SavedEnough(saved) && !destroying_.load() &&
          OfferToSaveAgain(saved, SaveMoment::Running)) {
-    saved = SaveNow(false);
+    saved = SaveNow();
   }
   return SavedEnough(saved);
 }
@@ -83,13 +79,13 @@ bool CTessel3Dlg::SaveBeforeEnd() {
   }
   if (!initialised_ || endSaved_) return true;
   endSaving_ = true;
-  SaveResult saved = SaveNow(true);
+  SaveResult saved = SaveSettingsAtEnd();
   if (!SavedEnough(saved)) {
     if (unattendedEnd_) {
       NotifySaveFailure(saved);
     } else {
       while (!SavedEnough(saved) && !unattendedEnd_ && OfferToSaveAgain(saved, SaveMoment::Exit)) {
-        saved = SaveNow(true);
+        saved = SaveSettingsAtEnd();
       }
     }
   }
@@ -120,7 +116,10 @@ void CTessel3Dlg::OnRunEnded(WorkerOperation operation, LinkResult result,
 }
 
 MsgAnswer CTessel3Dlg::ShowFilled(const FilledMessage& message, MsgButtons buttons, MsgIcon icon) {
-  if (destroying_.load()) return buttons == MsgButtons::Ok ? MsgAnswer::Ok : MsgAnswer::Cancel;
+  // Once the end is under way no box holds it up.
+  if (ending_ || destroying_.load()) {
+    return buttons == MsgButtons::Ok ? MsgAnswer::Ok : MsgAnswer::Cancel;
+  }
   return services_.messages->ShowFormatted(this, message.stringId, message.args, buttons, icon);
 }
 

@@ -20,7 +20,8 @@ namespace korvo {
 class MessageBoxes {
  public:
   virtual ~MessageBoxes() = default;
-  // Shows the text of string `stringId` modally and returns the answer.
+  // Shows the text of string `stringId` modally (to `parent` only, when there is one) and
+  // returns the answer.
   virtual MsgAnswer Show(QWidget* parent, int stringId, MsgButtons buttons, MsgIcon icon) = 0;
   // The same with each "%s" of the string filled by the next of `args` (res/strings.h
   // FormatString): for messages that name a file, a host or a cause.
