@@ -182,6 +182,26 @@ TEST_F(WindowFailuresTest, ExitSaveThatFailsIsToldBeforeTheWindowGoes) {
   }
 }
 
+TEST_F(WindowFailuresTest, ASignalWhileTheExitBoxWaitsEndsWithoutAskingAgain) {
+  WindowHarness h;
+  CTessel3Dlg& w = h.Open();
+  ASSERT_TRUE(h.Settle());
+  w.show();
+  QSignalSpy finished(&w, &QDialog::finished);
+  FailWrites(WriteStep::Write, ENOSPC);
+  int endsAtBox = -1;
+  h.messages.OnShow([&](const Shown&) {
+    w.OnEndSignal();  // the session ends while the user looks at the box
+    endsAtBox = finished.count();
+  });
+  h.messages.QueueAnswer(MsgAnswer::Retry);  // what the box was answered, all the same
+  w.OnCommand(ID_EXIT);
+  ProcessPending();
+  EXPECT_EQ(endsAtBox, 0) << "the first end goes on";
+  EXPECT_EQ(h.messages.ShownIds(), std::vector<int>{180});
+  EXPECT_EQ(finished.count(), 1);
+}
+
 TEST_F(WindowFailuresTest, ExitWithAPasswordTooLongShowsMessage148AndEnds) {
   WindowHarness h;
   CTessel3Dlg& w = h.Open();
