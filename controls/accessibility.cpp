@@ -192,9 +192,16 @@ AnnouncedState* StateOf(QWidget* control) {
       control->findChild<QObject*>(QLatin1String(kStateName), Qt::FindDirectChildrenOnly));
 }
 
+AccessibleEventObserver eventObserver = nullptr;
+
+void Deliver(QAccessibleEvent& event) {
+  if (eventObserver != nullptr) eventObserver(&event);
+  QAccessible::updateAccessibility(&event);
+}
+
 void Raise(QWidget* control, QAccessible::Event type) {
   QAccessibleEvent event(control, type);
-  QAccessible::updateAccessibility(&event);
+  Deliver(event);
 }
 
 }  // namespace
@@ -296,14 +303,18 @@ void AnnounceAccessibleChanges(QWidget* control) {
     Raise(control, QAccessible::NameChanged);
     if (qobject_cast<CNotifyStatic*>(control) != nullptr) {
       QAccessibleTextUpdateEvent event(control, 0, before.name, now->name);
-      QAccessible::updateAccessibility(&event);
+      Deliver(event);
     }
   }
   if (before.description != now->description) Raise(control, QAccessible::DescriptionChanged);
   if (now->value && before.value != now->value) {
     QAccessibleValueChangeEvent event(control, now->value->current);
-    QAccessible::updateAccessibility(&event);
+    Deliver(event);
   }
+}
+
+AccessibleEventObserver SetAccessibleEventObserver(AccessibleEventObserver observer) {
+  return std::exchange(eventObserver, observer);
 }
 
 AccessibleTextLine::AccessibleTextLine(QWidget* parent) : QWidget(parent) {

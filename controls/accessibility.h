@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 
+class QAccessibleEvent;
+
 namespace korvo {
 
 class RadioAntenna;
@@ -59,6 +61,11 @@ void AttachAccessibility(QWidget* control);
 // Called where a control's values were set: raises the name, description, value and text
 // events for what changed since the last call, nothing when nothing changed.
 void AnnounceAccessibleChanges(QWidget* control);
+
+// Sees every change event the controls raise, before Qt hands it to an assistive technology
+// and also while none listens (Qt then drops them): for tests. Returns the observer before.
+using AccessibleEventObserver = void (*)(QAccessibleEvent* event);
+AccessibleEventObserver SetAccessibleEventObserver(AccessibleEventObserver observer);
 
 // One line of text that its parent paints, in the accessible tree as a label with the line's
 // text. It paints nothing and lets the mouse through, so the screen stays exactly as the
