@@ -210,7 +210,7 @@ def check_no_router(w):
         check(not showing(line), "detail line %r hidden with the detail area" % line.name)
 
 
-BUTTON_KEYS = {"再読み込み": "Alt+G", "接続先の切り替え": "Alt+S", "詳細を閉じる": "Alt+D",
+BUTTON_KEYS = {"再読み込み": "Alt+G", "接続先の切り替え": "Alt+W", "詳細を閉じる": "Alt+D",
                "休止状態(T)": "Alt+T", "再起動(R)": "Alt+R", "接続確認(C)": "Alt+C"}
 
 

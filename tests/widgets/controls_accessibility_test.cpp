@@ -228,7 +228,7 @@ TEST_F(ControlsAccessibility, WindowControlsHaveTheirRolesNamesAndValues) {
     const char* name;
     const char* key;
   } buttons[] = {
-      {IDC_RELOAD, "再読み込み", "Alt+G"}, {IDC_SWITCH, "接続先の切り替え", "Alt+S"},
+      {IDC_RELOAD, "再読み込み", "Alt+G"}, {IDC_SWITCH, "接続先の切り替え", "Alt+W"},
       {IDC_DETAIL, "詳細の表示", "Alt+D"}, {IDC_STANDBY, "休止状態(T)", "Alt+T"},
       {IDC_REBOOT, "再起動(R)", "Alt+R"},  {IDC_CHECK, "接続確認(C)", "Alt+C"},
   };
