@@ -218,8 +218,13 @@ int CTessel3Dlg::DoModal() {
 void CTessel3Dlg::LoadPictures() {
   panelBitmap = LoadBitmap(IDB_PANEL);
   detailBitmap = LoadBitmap(IDB_DETAIL);
-  panelRect = panelBitmap.isNull() ? QRect(0, 0, 320, 180) : panelBitmap.rect();
-  detailRect = detailBitmap.isNull() ? QRect(0, 0, 320, 95) : detailBitmap.rect();
+  // Rectangles in the window's (logical) pixels, whatever ratio a picture was drawn for.
+  panelRect = panelBitmap.isNull()
+                  ? QRect(0, 0, 320, 180)
+                  : QRect(QPoint(0, 0), panelBitmap.deviceIndependentSize().toSize());
+  detailRect = detailBitmap.isNull()
+                   ? QRect(0, 0, 320, 95)
+                   : QRect(QPoint(0, 0), detailBitmap.deviceIndependentSize().toSize());
   reloadButton.LoadBitmaps("BTN_RELOAD_U", "BTN_RELOAD_D", "BTN_RELOAD_F", "BTN_RELOAD_X");
   switchButton.LoadBitmaps("BTN_SWITCH_U", "BTN_SWITCH_D", "BTN_SWITCH_F", "BTN_SWITCH_X");
   if (detailOpen) {
@@ -303,17 +308,19 @@ void CTessel3Dlg::ToggleDetailArea() {
 }
 
 void CTessel3Dlg::PaintClient(QPainter& painter) {
+  // The pictures as drawn for the ratio of the screen the window is on.
+  const double ratio = PaintRatio(painter);
   if (panelBitmap.isNull()) {
     painter.fillRect(panelRect, Qt::white);
   } else {
-    painter.drawPixmap(0, 0, panelBitmap);
+    painter.drawPixmap(0, 0, BitmapForRatio(IDB_PANEL, panelBitmap, ratio));
   }
   if (!detailOpen) return;
   const QPoint origin(panelRect.left(), panelRect.height());
   if (detailBitmap.isNull()) {
     painter.fillRect(detailRect.translated(origin), QColor(0xF7, 0xF9, 0xFA));
   } else {
-    painter.drawPixmap(origin, detailBitmap);
+    painter.drawPixmap(origin, BitmapForRatio(IDB_DETAIL, detailBitmap, ratio));
   }
   painter.setFont(detailFont);
   painter.setPen(Qt::black);

@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "controls/picture_paint.h"
 #include "platform/fonts.h"
 #include "res/pictures.h"
 #include "res/resource_ids.h"
@@ -14,7 +15,7 @@ namespace korvo {
 CNotifyStatic::CNotifyStatic(QWidget* parent) : QWidget(parent) {
   textFont = ProgramFont(LoadString(130), 14, true);
   background = LoadBitmap(IDB_NOTICE_BAR);
-  backgroundRect = background.isNull() ? QRect(0, 0, kWidth, kHeight) : background.rect();
+  backgroundRect = QRect(QPoint(0, 0), PictureSizeOf(background, {kWidth, kHeight}));
   setAttribute(Qt::WA_OpaquePaintEvent);
   resize(backgroundRect.size());
 }
@@ -32,9 +33,9 @@ void CNotifyStatic::paintEvent(QPaintEvent*) {
   if (size() != backgroundRect.size()) resize(backgroundRect.size());
   QPainter painter(this);
   if (background.isNull()) {
-    painter.fillRect(rect(), QColor(128, 128, 128));
+    painter.fillRect(rect(), kBarColour);
   } else {
-    painter.drawPixmap(0, 0, background);
+    painter.drawPixmap(0, 0, BitmapForRatio(IDB_NOTICE_BAR, background, PaintRatio(painter)));
   }
   if (text.isEmpty()) return;
   painter.setFont(textFont);

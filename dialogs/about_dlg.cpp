@@ -17,6 +17,14 @@ namespace {
 
 constexpr int kStringLinkFace = 131;
 
+// The logo without its pure red background.
+QPixmap KeyedOut(QPixmap picture) {
+  if (!picture.isNull()) {
+    picture.setMask(picture.createMaskFromColor(QColor(255, 0, 0), Qt::MaskInColor));
+  }
+  return picture;
+}
+
 }  // namespace
 
 CAboutDlg::CAboutDlg(ModalRunner& modal, QWidget* parent)
@@ -81,8 +89,7 @@ bool CAboutDlg::OnInitDialog() {
   linkFont = ProgramFont(LoadString(kStringLinkFace), 12, false, true);
   detailLabel_.setFont(linkFont);
 
-  logo = LoadBitmap(IDB_LOGO);
-  if (!logo.isNull()) logo.setMask(logo.createMaskFromColor(QColor(255, 0, 0), Qt::MaskInColor));
+  logo = KeyedOut(LoadBitmap(IDB_LOGO));
   okButton_.setFocus(Qt::OtherFocusReason);
   return true;
 }
@@ -104,7 +111,16 @@ void CAboutDlg::paintEvent(QPaintEvent* event) {
   DialogBase::paintEvent(event);
   if (logo.isNull()) return;
   QPainter painter(this);
-  painter.drawPixmap(kLogoPos, logo);
+  const double ratio = NormalizedRatio(PaintRatio(painter));
+  if (ratio == NormalizedRatio(logo.devicePixelRatio())) {
+    painter.drawPixmap(kLogoPos, logo);
+    return;
+  }
+  // The logo drawn for this screen's ratio, keyed out the same way.
+  if (scaledLogo_.isNull() || NormalizedRatio(scaledLogo_.devicePixelRatio()) != ratio) {
+    scaledLogo_ = KeyedOut(BitmapForRatio(IDB_LOGO, logo, ratio));
+  }
+  painter.drawPixmap(kLogoPos, scaledLogo_);
 }
 
 bool CAboutDlg::eventFilter(QObject* watched, QEvent* event) {

@@ -48,6 +48,7 @@ class CAboutDlg : public DialogBase {
   QLabel copyrightLabel_;
   QPushButton okButton_;
   QLabel detailLabel_;
+  QPixmap scaledLogo_;  // the logo for a screen of another ratio, keyed out
   bool initialised_ = false;
 };
 
