@@ -219,12 +219,10 @@ void CTessel3Dlg::LoadPictures() {
   panelBitmap = LoadBitmap(IDB_PANEL);
   detailBitmap = LoadBitmap(IDB_DETAIL);
   // Rectangles in the window's (logical) pixels, whatever ratio a picture was drawn for.
-  panelRect = panelBitmap.isNull()
-                  ? QRect(0, 0, 320, 180)
-                  : QRect(QPoint(0, 0), panelBitmap.deviceIndependentSize().toSize());
-  detailRect = detailBitmap.isNull()
-                   ? QRect(0, 0, 320, 95)
-                   : QRect(QPoint(0, 0), detailBitmap.deviceIndependentSize().toSize());
+  panelRect =
+      panelBitmap.isNull() ? QRect(0, 0, 320, 180) : QRect(QPoint(0, 0), LogicalSize(panelBitmap));
+  detailRect =
+      detailBitmap.isNull() ? QRect(0, 0, 320, 95) : QRect(QPoint(0, 0), LogicalSize(detailBitmap));
   reloadButton.LoadBitmaps("BTN_RELOAD_U", "BTN_RELOAD_D", "BTN_RELOAD_F", "BTN_RELOAD_X");
   switchButton.LoadBitmaps("BTN_SWITCH_U", "BTN_SWITCH_D", "BTN_SWITCH_F", "BTN_SWITCH_X");
   if (detailOpen) {

@@ -18,7 +18,7 @@ void PaintPicture(QPainter& painter, int id, const QPixmap& picture, const QRect
 
 QSize PictureSizeOf(const QPixmap& picture, QSize fallback) {
   if (picture.isNull()) return fallback;
-  return picture.deviceIndependentSize().toSize();
+  return LogicalSize(picture);
 }
 
 }  // namespace korvo

@@ -43,7 +43,7 @@ bool CBitmapButton::LoadBitmaps(const QPixmap& normal, const QPixmap& pressed,
 }
 
 void CBitmapButton::SizeToContent() {
-  if (!normal_.isNull()) resize(normal_.deviceIndependentSize().toSize());
+  if (!normal_.isNull()) resize(LogicalSize(normal_));
 }
 
 CBitmapButton::ImageState CBitmapButton::CurrentState() const {
@@ -82,7 +82,7 @@ const QByteArray& CBitmapButton::CurrentName() const {
 }
 
 QSize CBitmapButton::sizeHint() const {
-  return normal_.isNull() ? QSize(0, 0) : normal_.deviceIndependentSize().toSize();
+  return normal_.isNull() ? QSize(0, 0) : LogicalSize(normal_);
 }
 
 void CBitmapButton::paintEvent(QPaintEvent*) {

@@ -127,6 +127,12 @@ QPixmap LoadButtonImage(const char* name, double ratio) {
   return Cached("button", text, ratio, [key](double r) { return draw::ButtonByName(key, r); });
 }
 
+QSize LogicalSize(const QPixmap& picture) {
+  const double ratio = picture.devicePixelRatio() > 0 ? picture.devicePixelRatio() : 1.0;
+  return {static_cast<int>(std::floor(picture.width() / ratio + 1e-6)),
+          static_cast<int>(std::floor(picture.height() / ratio + 1e-6))};
+}
+
 double PaintRatio(const QPainter& painter) {
   const QTransform transform = painter.deviceTransform();
   if (transform.type() <= QTransform::TxScale && transform.m11() > 0 &&

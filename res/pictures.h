@@ -39,6 +39,10 @@ QPixmap ButtonImageForRatio(const char* name, const QPixmap& picture, double rat
 // for that pixmap.
 double PaintRatio(const QPainter& painter);
 
+// The size a picture takes in a window, in logical pixels: its device-independent size
+// without the last, partly covered device pixel a fractional ratio adds.
+QSize LogicalSize(const QPixmap& picture);
+
 // The ratio a widget or pixmap is painted at, as a cache key: whole thousandths, and 1 for
 // anything not usable.
 double NormalizedRatio(double ratio);
