@@ -17,6 +17,7 @@
 #include "platform/menu_builder.h"
 #include "platform/message_box.h"
 #include "platform/notify_icon.h"
+#include "platform/palette.h"
 #include "platform/url_opener.h"
 #include "res/pictures.h"
 #include "res/resource_ids.h"
@@ -84,15 +85,22 @@ CTessel3Dlg::CTessel3Dlg(WindowServices services, QWidget* parent)
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setModal(false);
   setFont(ProgramFont("MS UI Gothic", 12));
-  // The dialog and its statics sit on white.
-  QPalette white = palette();
-  white.setColor(QPalette::Window, Qt::white);
-  setPalette(white);
+  SetBaseUnits(BaseUnits(TemplateMetricsFont("MS UI Gothic", 12)));
+  // The window is its pictures, drawn on white: it keeps that look under a dark desktop
+  // theme, with a light palette complete in every role, so the menu bar and the text buttons
+  // on it stay light and readable too. Its dialogs follow the desktop.
+  setPalette(LightWindowPalette());
   setAutoFillBackground(true);
 
   menuBar_ = BuildMenuBar(IDR_MAIN_MENU, this);
   if (menuBar_ != nullptr) {
     menuBar_->setNativeMenuBar(false);
+    // The drop-downs are windows of their own and would take the desktop's face, size and
+    // palette: they unfold from the bar, so they get the bar's.
+    for (QMenu* menu : menuBar_->findChildren<QMenu*>()) {
+      menu->setFont(font());
+      menu->setPalette(palette());
+    }
     for (QAction* action : menuBar_->findChildren<QAction*>()) {
       if (action->menu() != nullptr || action->isSeparator()) continue;
       const int id = action->data().toInt();
@@ -132,11 +140,19 @@ CTessel3Dlg::CTessel3Dlg(WindowServices services, QWidget* parent)
                                                &standbyButton, &rebootButton, &checkButton}) {
     button->setAccessibleName(AccessibleText(button->text()));
   }
+  // The template's 43x13 units leave "休止状態(T)" and "接続確認(C)" a pixel from the frame in
+  // the window's face; the three buttons share a face set a little narrower (or smaller) so
+  // each text keeps the usual room inside its frame.
+  const QSize pushButton = MapDialogRect(QRect(QPoint(0, 0), kPushButtonUnits)).size();
+  const QFont buttonFont =
+      FontToFit(font(), {standbyButton.text(), rebootButton.text(), checkButton.text()},
+                pushButton.width() - 2 * kPushButtonPadding);
   for (QPushButton* button : {&standbyButton, &rebootButton, &checkButton}) {
     // Enter does nothing in this window, also on a focused button.
     button->setAutoDefault(false);
     button->setDefault(false);
-    button->resize(MapDialogRect(QRect(QPoint(0, 0), kPushButtonUnits)).size());
+    button->setFont(buttonFont);
+    button->resize(pushButton);
   }
   // The template's states: the switch and the three text buttons hidden and disabled.
   for (QWidget* button : std::initializer_list<QWidget*>{&switchButton, &standbyButton,

@@ -74,6 +74,8 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   static constexpr QPoint kCheckPos{220, 250};
   // The push buttons' size in dialog units.
   static constexpr QSize kPushButtonUnits{43, 13};
+  // Room a push button's text keeps to either side of the button (frame included).
+  static constexpr int kPushButtonPadding = 6;
   // Tops of the four detail lines, at x 10 in the detail area.
   static constexpr std::array<int, 4> kDetailLineTops{10, 25, 40, 55};
   static constexpr int kDetailLineX = 10;

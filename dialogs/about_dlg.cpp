@@ -8,6 +8,7 @@
 #include "dialogs/version_detail_dlg.h"
 #include "platform/fonts.h"
 #include "platform/modal_runner.h"
+#include "platform/palette.h"
 #include "res/pictures.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
@@ -44,6 +45,7 @@ CAboutDlg::CAboutDlg(ModalRunner& modal, QWidget* parent)
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
   setFont(ProgramFont("MS UI Gothic", 12));
+  SetBaseUnits(BaseUnits(TemplateMetricsFont("MS UI Gothic", 12)));
 
   struct Place {
     QWidget* control;
@@ -71,9 +73,7 @@ CAboutDlg::CAboutDlg(ModalRunner& modal, QWidget* parent)
 
   // The link: blue, the hand cursor over it, a click opens the details. Shown, so the
   // licence notices can be read.
-  QPalette blue = detailLabel_.palette();
-  blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
-  detailLabel_.setPalette(blue);
+  UpdateLinkColour();
   detailLabel_.setCursor(LoadCursor(IDC_HAND_CURSOR));
   detailLabel_.installEventFilter(this);
 
@@ -92,6 +92,24 @@ bool CAboutDlg::OnInitDialog() {
   logo = KeyedOut(LoadBitmap(IDB_LOGO));
   okButton_.setFocus(Qt::OtherFocusReason);
   return true;
+}
+
+void CAboutDlg::UpdateLinkColour() {
+  // Blue as the original draws it where that reads on the dialog's background; on a dark
+  // theme the theme's own link colour, made light enough to read.
+  const QColor background = palette().color(QPalette::Window);
+  const QColor blue(0, 0, 255);
+  const QColor link = ContrastRatio(blue, background) >= 4.5
+                          ? blue
+                          : ReadableOn(palette().color(QPalette::Link), background);
+  QPalette linkPalette = detailLabel_.palette();
+  linkPalette.setColor(QPalette::WindowText, link);
+  detailLabel_.setPalette(linkPalette);
+}
+
+void CAboutDlg::changeEvent(QEvent* event) {
+  DialogBase::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) UpdateLinkColour();
 }
 
 void CAboutDlg::OnDetailClicked() {

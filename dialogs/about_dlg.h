@@ -40,9 +40,12 @@ class CAboutDlg : public DialogBase {
  protected:
   void showEvent(QShowEvent* event) override;
   void paintEvent(QPaintEvent* event) override;  // OnPaint
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void UpdateLinkColour();
+
   ModalRunner& modal_;
   QLabel versionLabel_;
   QLabel copyrightLabel_;
