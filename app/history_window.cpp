@@ -27,6 +27,9 @@ const QColor kChargingShade(0x43, 0xA0, 0x47, 56);
 constexpr int kPlotLeft = 44;
 constexpr int kPlotRight = 14;
 constexpr int kLowBattery = 20;
+// The contrast the chart's coloured texts are chosen for: above 4.5:1, because the thin
+// strokes of its small figures do not reach their full colour on the screen.
+constexpr double kTextContrast = 5.0;
 
 // Radio levels from the first step up: red through orange and yellow to green, as the
 // antenna's bars.
@@ -143,13 +146,13 @@ int64_t HistoryChart::StepEnd(const std::vector<HistoryRecord>& run, size_t i) c
 void HistoryChart::UpdateColours() {
   // The chart follows the desktop's theme: its ground and texts are the palette's; the
   // program's colours keep their hue and are made light or dark enough to read on it (texts
-  // at 4.5:1, lines at 3:1).
+  // at 4.5:1 as they show, lines at 3:1).
   Colours& c = colours_;
   c.ground = palette().color(QPalette::Base);
   c.text = palette().color(QPalette::Text);
-  c.secondary = ReadableOn(kOutline, c.ground);
-  c.quiet = ReadableOn(kInactive, c.ground);
-  c.warning = ReadableOn(kRed, c.ground);
+  c.secondary = ReadableOn(kOutline, c.ground, kTextContrast);
+  c.quiet = ReadableOn(kInactive, c.ground, kTextContrast);
+  c.warning = ReadableOn(kRed, c.ground, kTextContrast);
   c.grid = Mix(c.ground, c.text, 0.07);
   c.frame = Mix(c.ground, c.text, 0.25);
   c.battery = ReadableOn(kAccent, c.ground, 3.0);

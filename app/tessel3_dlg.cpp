@@ -97,9 +97,11 @@ CTessel3Dlg::CTessel3Dlg(WindowServices services, QWidget* parent)
     menuBar_->setNativeMenuBar(false);
     // The drop-downs are windows of their own and would take the desktop's face, size and
     // palette: they unfold from the bar, so they get the bar's.
-    for (QMenu* menu : menuBar_->findChildren<QMenu*>()) {
-      menu->setFont(font());
-      menu->setPalette(palette());
+    for (QAction* title : menuBar_->actions()) {
+      if (QMenu* menu = title->menu()) {
+        menu->setFont(font());
+        menu->setPalette(palette());
+      }
     }
     for (QAction* action : menuBar_->findChildren<QAction*>()) {
       if (action->menu() != nullptr || action->isSeparator()) continue;
