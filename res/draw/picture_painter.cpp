@@ -105,13 +105,14 @@ QRectF StrokeRect(const QRectF& outer, double width) {
   return outer.adjusted(width / 2, width / 2, -width / 2, -width / 2);
 }
 
-// Fills `target` with the panel's gradient as it lies under a picture placed at `origin` of
-// the panel, so the opaque pictures sit on the panel without a seam.
-void FillPanel(QPainter& p, const QRect& target, QPoint origin) {
+// Fills the whole of `image` (also the partly covered last device pixels of a fractional
+// ratio) with the panel's gradient as it lies under a picture placed at `origin` of the
+// panel, so the opaque pictures sit on the panel without a seam.
+void FillPanel(QPainter& p, const QImage& image, QPoint origin) {
   QLinearGradient gradient(0, -origin.y(), 0, kPanelHeight - origin.y());
   gradient.setColorAt(0, kPanelTop);
   gradient.setColorAt(1, kPanelBottom);
-  p.fillRect(target, gradient);
+  p.fillRect(QRectF(QPointF(0, 0), image.deviceIndependentSize()), gradient);
 }
 
 QLinearGradient TopDown(const QRectF& r, const QColor& color, int lighterBy = 110) {
@@ -196,7 +197,7 @@ bool LoadFonts() {
 QImage Antenna(int litBars, double ratio) {
   QImage image = Opaque(100, 100, ratio);
   QPainter p(&image);
-  FillPanel(p, QRect(0, 0, 100, 100), QPoint(42, 40));
+  FillPanel(p, image, QPoint(42, 40));
 
   QImage scene = Transparent(100, 100, ratio);
   {
@@ -222,7 +223,7 @@ QImage Antenna(int litBars, double ratio) {
 QImage Battery(int step, bool charging, double ratio) {
   QImage image = Opaque(120, 75, ratio);
   QPainter p(&image);
-  FillPanel(p, QRect(0, 0, 120, 75), QPoint(173, 65));
+  FillPanel(p, image, QPoint(173, 65));
   p.setRenderHint(QPainter::Antialiasing);
 
   // Nub first; the body's outline covers its left end.
@@ -397,7 +398,7 @@ QImage TrayBattery(int step, bool charging, int size) {
 QImage ConnectionStrip(int id, double ratio) {
   QImage image = Opaque(200, 20, ratio);
   QPainter p(&image);
-  FillPanel(p, QRect(0, 0, 200, 20), QPoint(60, 150));
+  FillPanel(p, image, QPoint(60, 150));
   p.setRenderHint(QPainter::Antialiasing);
   const double line = LineWidth(1, ratio);
   p.setPen(QPen(kUnlit, line));
@@ -459,7 +460,7 @@ QImage NoticeBar(double ratio) {
 QImage Panel(double ratio) {
   QImage image = Opaque(320, 180, ratio);
   QPainter p(&image);
-  FillPanel(p, QRect(0, 0, 320, 180), QPoint(0, 0));
+  FillPanel(p, image, QPoint(0, 0));
   p.setRenderHint(QPainter::TextAntialiasing);
   p.setFont(Font("DejaVu Sans", 10, false));
   p.setPen(kPanelName);
@@ -535,7 +536,7 @@ QImage Button(ButtonKind kind, ButtonLook look, double ratio) {
   const int x = kind == ButtonKind::Reload ? 5 : kind == ButtonKind::Switch ? 130 : 275;
   QImage image = Opaque(w, h, ratio);
   QPainter p(&image);
-  FillPanel(p, QRect(0, 0, w, h), QPoint(x, 143));
+  FillPanel(p, image, QPoint(x, 143));
 
   QImage layer = Transparent(w, h, ratio);
   {

@@ -11,9 +11,16 @@
 
 #include "res/pictures.h"
 
+// Under a sanitizer its own allocator holds the memory, and malloc's statistics say nothing.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#include <sanitizer/allocator_interface.h>
 #define KORVO_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KORVO_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+#ifdef KORVO_SANITIZER_ALLOCATOR
+#include <sanitizer/allocator_interface.h>
 #endif
 
 #include "platform/menu_builder.h"
