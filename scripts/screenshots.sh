@@ -255,7 +255,7 @@ screen_crop 240 120 560 0 tray-menu
 xdotool key Escape
 sleep 0.3
 
-# The menus. Alt+S belongs to the switch button as well, so the system menu is clicked.
+# The menus: the system menu by a click on the menu bar, the help menu by Alt+H.
 system_menu() {
   xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
   xdotool mousemove --window "$WINDOW" "$(px 20)" "$(px 8)" click 1
