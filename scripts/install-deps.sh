@@ -20,6 +20,7 @@ PACKAGES=(
   at-spi2-core python3-pyatspi python3-gi libsecret-tools
   # monitoring: korvo-wimax serve and its tests
   prometheus prometheus-cpp-dev libcivetweb-dev mosquitto mosquitto-clients libmosquitto-dev
+  openssl
   # benchmarks
   linux-perf hyperfine valgrind heaptrack
 )
