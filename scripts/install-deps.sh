@@ -7,11 +7,11 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git python3
   clang-14 libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev libxcb1-dev
   libsodium-dev libsecret-1-dev gnome-keyring dbus
   fonts-ipafont-gothic fonts-dejavu-core
   xvfb xauth xdotool trayer imagemagick x11-utils
-  desktop-file-utils appstream
+  desktop-file-utils appstream python3-gi
   curl strace
   # real desktops in the desktop tests: panels, compositors, accessibility
   xfce4-panel xfwm4 xfconf lxqt-panel sway waybar weston grim qt6-wayland
