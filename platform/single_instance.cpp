@@ -169,6 +169,24 @@ class SingleInstance::Lock {
   ino_t inode_ = 0;
 };
 
+struct SingleInstance::Place {
+  QString folder;
+  QString lockPath;
+  QString socketPath;
+  std::unique_ptr<Lock> lock;
+  int listenFd = -1;
+  dev_t socketDevice = 0;
+  ino_t socketInode = 0;
+  std::unique_ptr<QSocketNotifier> notifier;
+
+  // True while the socket's path names the socket this process listens on.
+  bool SocketIsOurs() const {
+    struct stat info {};
+    return listenFd >= 0 && lstat(Native(socketPath).c_str(), &info) == 0 &&
+           S_ISSOCK(info.st_mode) && info.st_dev == socketDevice && info.st_ino == socketInode;
+  }
+};
+
 struct SingleInstance::Client {
   uint64_t id = 0;
   int fd = -1;
@@ -182,104 +200,154 @@ SingleInstance::SingleInstance(const QString& baseName) : SingleInstance(baseNam
 SingleInstance::SingleInstance(const QString& baseName, Limits limits)
     : baseName_(baseName), limits_(limits) {
   if (limits_.maxClients == 0) limits_.maxClients = 1;
-  SetFolder(RuntimeDirectory(baseName));
   idleTimer_.setInterval(
       std::clamp<int>(static_cast<int>(limits_.clientIdle.count() / 4), 10, 250));
   connect(&idleTimer_, &QTimer::timeout, this, &SingleInstance::DropIdleClients);
   acceptRetry_.setSingleShot(true);
   acceptRetry_.setInterval(kAcceptRetryMs);
   connect(&acceptRetry_, &QTimer::timeout, this, [this] {
-    if (listenNotifier_ != nullptr) listenNotifier_->setEnabled(true);
-    OnAcceptable();
+    for (const auto& place : places_) {
+      if (place->notifier != nullptr) place->notifier->setEnabled(true);
+    }
+    for (const auto& place : places_) OnAcceptable(place.get());
   });
   watchTimer_.setInterval(static_cast<int>(limits_.watchInterval.count()));
   connect(&watchTimer_, &QTimer::timeout, this, &SingleInstance::Watch);
-  // A file of the folder removed is seen at once; the timer also sees the folder go.
-  connect(&folderWatcher_, &QFileSystemWatcher::directoryChanged, this, &SingleInstance::Watch);
+  // A change in a folder is looked at shortly after, once a removal under way is done.
+  watchSoon_.setSingleShot(true);
+  watchSoon_.setInterval(100);
+  connect(&watchSoon_, &QTimer::timeout, this, &SingleInstance::Watch);
 }
 
 SingleInstance::~SingleInstance() {
   BeginShutdown();
-  if (lock_ != nullptr) lock_->Release(true);
+  for (const auto& place : places_) place->lock->Release(true);
 }
 
-void SingleInstance::SetFolder(const QString& folder) {
-  folder_ = folder;
-  if (folder.isEmpty()) {
-    lockPath_.clear();
-    socketPath_.clear();
-    return;
-  }
-  lockPath_ = folder + QLatin1Char('/') + baseName_ + QStringLiteral(".lock");
-  socketPath_ = folder + QLatin1Char('/') + baseName_ + QStringLiteral(".socket");
-}
-
-QString SingleInstance::RuntimeDirectory(const QString& baseName) {
+QStringList SingleInstance::InstanceFolders(const QString& baseName) {
+  QStringList folders;
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
   if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime)) {
     const QString folder = QDir::cleanPath(runtime);
     // A folder others may enter, or someone else's, would let them hold the lock or answer
     // in our place; the XDG rules say it must be the user's alone.
-    if (IsPrivateFolder(folder) && SocketPathsFit(folder, baseName)) return folder;
+    if (IsPrivateFolder(folder) && SocketPathsFit(folder, baseName)) folders.append(folder);
   }
   const QString fallback = QDir::tempPath() + QLatin1Char('/') + baseName + QLatin1Char('-') +
                            QString::number(geteuid());
   mkdir(Native(fallback).c_str(), 0700);
   // Someone else's folder, a link or one others may enter is never used.
-  return IsPrivateFolder(fallback) && SocketPathsFit(fallback, baseName) ? fallback : QString();
+  if (IsPrivateFolder(fallback) && SocketPathsFit(fallback, baseName) &&
+      !folders.contains(fallback)) {
+    folders.append(fallback);
+  }
+  return folders;
+}
+
+QString SingleInstance::RuntimeDirectory(const QString& baseName) {
+  const QStringList folders = InstanceFolders(baseName);
+  return folders.isEmpty() ? QString() : folders.first();
+}
+
+std::unique_ptr<SingleInstance::Place> SingleInstance::MakePlace(const QString& folder) const {
+  auto place = std::make_unique<Place>();
+  place->folder = folder;
+  place->lockPath = folder + QLatin1Char('/') + baseName_ + QStringLiteral(".lock");
+  place->socketPath = folder + QLatin1Char('/') + baseName_ + QStringLiteral(".socket");
+  place->lock = std::make_unique<Lock>();
+  return place;
+}
+
+QString SingleInstance::lockPath() const {
+  if (!places_.empty()) return places_.front()->lockPath;
+  const QString folder = RuntimeDirectory(baseName_);
+  return folder.isEmpty() ? QString() : MakePlace(folder)->lockPath;
+}
+
+QString SingleInstance::socketPath() const {
+  if (!places_.empty()) return places_.front()->socketPath;
+  const QString folder = RuntimeDirectory(baseName_);
+  return folder.isEmpty() ? QString() : MakePlace(folder)->socketPath;
+}
+
+QStringList SingleInstance::heldFolders() const {
+  QStringList folders;
+  for (const auto& place : places_) folders.append(place->folder);
+  return folders;
+}
+
+bool SingleInstance::listening() const {
+  return std::any_of(places_.begin(), places_.end(),
+                     [](const auto& place) { return place->listenFd >= 0; });
 }
 
 SingleInstance::Claim SingleInstance::Acquire(Serve serve) {
-  if (lock_ != nullptr) return Claim::First;
-  if (lockPath_.isEmpty()) return Claim::Unavailable;
-  auto lock = std::make_unique<Lock>();
-  switch (lock->Take(Native(lockPath_), Native(baseName_))) {
-    case Lock::Result::Held:
-      return Claim::Second;
-    case Lock::Result::Failed:
-      qCWarning(lcInstance) << "cannot lock" << lockPath_ << strerror(errno);
-      return Claim::Unavailable;
-    case Lock::Result::Taken:
-      break;
+  if (!places_.empty()) return Claim::First;
+  const QStringList folders = InstanceFolders(baseName_);
+  std::vector<std::unique_ptr<Place>> taken;
+  for (const QString& folder : folders) {
+    auto place = MakePlace(folder);
+    switch (place->lock->Take(Native(place->lockPath), Native(baseName_))) {
+      case Lock::Result::Held:
+        // Another instance: the locks taken so far go again, so it can take them back.
+        for (const auto& mine : taken) mine->lock->Release(true);
+        return Claim::Second;
+      case Lock::Result::Failed:
+        qCWarning(lcInstance) << "cannot lock" << place->lockPath << strerror(errno);
+        break;
+      case Lock::Result::Taken:
+        taken.push_back(std::move(place));
+        break;
+    }
   }
-  lock_ = std::move(lock);
-  if (serve == Serve::ShowRequests) {
-    Listen();
+  if (taken.empty()) return Claim::Unavailable;
+  places_ = std::move(taken);
+  serving_ = serve == Serve::ShowRequests;
+  if (serving_) {
+    for (const auto& place : places_) Listen(*place);
+    folderWatcher_ = std::make_unique<QFileSystemWatcher>();
+    connect(folderWatcher_.get(), &QFileSystemWatcher::directoryChanged, &watchSoon_,
+            qOverload<>(&QTimer::start));
+    WatchFolders();
     watchTimer_.start();
   }
   return Claim::First;
 }
 
 SingleInstance::Answer SingleInstance::AskFirstToShow(const InstanceRequest& request) const {
-  sockaddr_un address{};
-  if (socketPath_.isEmpty() || !FillAddress(Native(socketPath_), &address)) {
-    return Answer::Unreachable;
-  }
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return Answer::Unreachable;
-  // A connect to a crowded backlog waits too, up to the send time-out.
-  const timeval limit = ToTimeval(limits_.attempt);
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  Answer answer = Answer::Unreachable;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-    if (!PeerIsThisUser(fd)) {
-      qCWarning(lcInstance) << socketPath_ << "is served by another user";
-    } else if (SendAll(fd, EncodeInstanceRequest(request))) {
-      answer = Answer::NotShown;
-      std::string reply;
-      char buffer[16];
-      while (reply.size() < kInstanceAnswerShown.size()) {
-        const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        reply.append(buffer, static_cast<size_t>(got));
+  Answer best = Answer::Unreachable;
+  for (const QString& folder : InstanceFolders(baseName_)) {
+    sockaddr_un address{};
+    const QString path = MakePlace(folder)->socketPath;
+    if (!FillAddress(Native(path), &address)) continue;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return best;
+    // A connect to a crowded backlog waits too, up to the send time-out.
+    const timeval limit = ToTimeval(limits_.attempt);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    Answer answer = Answer::Unreachable;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+      if (!PeerIsThisUser(fd)) {
+        qCWarning(lcInstance) << path << "is served by another user";
+      } else if (SendAll(fd, EncodeInstanceRequest(request))) {
+        answer = Answer::NotShown;
+        std::string reply;
+        char buffer[16];
+        while (reply.size() < kInstanceAnswerShown.size()) {
+          const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+          if (got < 0 && errno == EINTR) continue;
+          if (got <= 0) break;
+          reply.append(buffer, static_cast<size_t>(got));
+        }
+        if (reply == kInstanceAnswerShown) answer = Answer::Shown;
       }
-      if (reply == kInstanceAnswerShown) answer = Answer::Shown;
     }
+    close(fd);
+    if (answer == Answer::Shown) return answer;
+    if (answer == Answer::NotShown) best = answer;
   }
-  close(fd);
-  return answer;
+  return best;
 }
 
 SingleInstance::Start SingleInstance::ClaimOrHandOver(const InstanceRequest& request, Serve serve) {
@@ -298,7 +366,7 @@ SingleInstance::Start SingleInstance::ClaimOrHandOver(const InstanceRequest& req
     if (AskFirstToShow(request) == Answer::Shown) return Start::HandedOver;
     const Clock::time_point now = Clock::now();
     if (now >= deadline) {
-      qCWarning(lcInstance) << "the instance holding" << lockPath_ << "does not answer";
+      qCWarning(lcInstance) << "the instance holding" << lockPath() << "does not answer";
       return Start::NoAnswer;
     }
     if (!waiting) {
@@ -314,25 +382,24 @@ SingleInstance::Start SingleInstance::ClaimOrHandOver(const InstanceRequest& req
 void SingleInstance::BeginShutdown() {
   if (shuttingDown_) return;
   shuttingDown_ = true;
-  const bool serving = listenFd_ >= 0 || watchTimer_.isActive();
   watchTimer_.stop();
+  watchSoon_.stop();
   acceptRetry_.stop();
   idleTimer_.stop();
-  const bool ours = SocketIsOurs();
-  CloseListener();
-  if (ours) unlink(Native(socketPath_).c_str());
-  while (!clients_.empty()) DropClient(clients_.front()->id);
-  if (!folderWatcher_.directories().isEmpty()) {
-    folderWatcher_.removePaths(folderWatcher_.directories());
+  folderWatcher_.reset();
+  for (const auto& place : places_) {
+    if (place->SocketIsOurs()) unlink(Native(place->socketPath).c_str());
+    CloseListener(*place);
   }
-  if (serving) qCInfo(lcInstance) << "shutting down: no more show requests";
+  while (!clients_.empty()) DropClient(clients_.front()->id);
+  if (serving_) qCInfo(lcInstance) << "shutting down: no more show requests";
 }
 
-bool SingleInstance::Listen() {
-  CloseListener();
-  if (lock_ == nullptr || shuttingDown_) return false;
-  const std::string finalPath = Native(socketPath_);
-  const std::string temporary = TemporarySocketPath(folder_, baseName_);
+bool SingleInstance::Listen(Place& place) {
+  CloseListener(place);
+  if (shuttingDown_) return false;
+  const std::string finalPath = Native(place.socketPath);
+  const std::string temporary = TemporarySocketPath(place.folder, baseName_);
   sockaddr_un address{};
   if (!FillAddress(temporary, &address)) return false;
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -349,45 +416,43 @@ bool SingleInstance::Listen() {
                      rename(temporary.c_str(), finalPath.c_str()) == 0;
   struct stat info {};
   if (!ready || lstat(finalPath.c_str(), &info) != 0) {
-    qCWarning(lcInstance) << "cannot listen on" << socketPath_ << strerror(errno);
+    qCWarning(lcInstance) << "cannot listen on" << place.socketPath << strerror(errno);
     close(fd);
     unlink(temporary.c_str());
     return false;
   }
-  listenFd_ = fd;
-  socketDevice_ = info.st_dev;
-  socketInode_ = info.st_ino;
-  listenNotifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read, this);
-  connect(listenNotifier_.get(), &QSocketNotifier::activated, this, &SingleInstance::OnAcceptable);
-  if (folderWatcher_.directories() != QStringList{folder_}) {
-    if (!folderWatcher_.directories().isEmpty()) {
-      folderWatcher_.removePaths(folderWatcher_.directories());
-    }
-    folderWatcher_.addPath(folder_);
-  }
-  qCInfo(lcInstance) << "listening on" << socketPath_;
+  place.listenFd = fd;
+  place.socketDevice = info.st_dev;
+  place.socketInode = info.st_ino;
+  place.notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read, this);
+  Place* where = &place;
+  connect(place.notifier.get(), &QSocketNotifier::activated, this,
+          [this, where] { OnAcceptable(where); });
+  qCInfo(lcInstance) << "listening on" << place.socketPath;
   return true;
 }
 
-void SingleInstance::CloseListener() {
-  acceptRetry_.stop();
-  if (listenNotifier_ != nullptr) {
-    listenNotifier_->setEnabled(false);
-    listenNotifier_.release()->deleteLater();
+void SingleInstance::CloseListener(Place& place) {
+  if (place.notifier != nullptr) {
+    place.notifier->setEnabled(false);
+    place.notifier.release()->deleteLater();
   }
-  if (listenFd_ >= 0) close(listenFd_);
-  listenFd_ = -1;
+  if (place.listenFd >= 0) close(place.listenFd);
+  place.listenFd = -1;
 }
 
-bool SingleInstance::SocketIsOurs() const {
-  struct stat info {};
-  return listenFd_ >= 0 && lstat(Native(socketPath_).c_str(), &info) == 0 &&
-         S_ISSOCK(info.st_mode) && info.st_dev == socketDevice_ && info.st_ino == socketInode_;
+void SingleInstance::DropPlace(Place& place) {
+  if (place.SocketIsOurs()) unlink(Native(place.socketPath).c_str());
+  CloseListener(place);
+  place.lock->Release(true);
 }
 
-void SingleInstance::OnAcceptable() {
-  for (int i = 0; i < kAcceptsPerWakeUp && listenFd_ >= 0; ++i) {
-    const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+void SingleInstance::OnAcceptable(Place* place) {
+  const bool held = std::any_of(places_.begin(), places_.end(),
+                                [place](const auto& mine) { return mine.get() == place; });
+  if (!held) return;
+  for (int i = 0; i < kAcceptsPerWakeUp && place->listenFd >= 0; ++i) {
+    const int fd = accept4(place->listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd >= 0) {
       AddClient(fd);
       continue;
@@ -413,13 +478,15 @@ void SingleInstance::OnAcceptable() {
           DropClient(clients_.front()->id);
           continue;
         }
-        listenNotifier_->setEnabled(false);
+        for (const auto& mine : places_) {
+          if (mine->notifier != nullptr) mine->notifier->setEnabled(false);
+        }
         acceptRetry_.start();
         return;
       default:
         // The socket itself is broken: a new one takes its place.
         qCWarning(lcInstance) << "accept failed:" << strerror(errno) << "- listening anew";
-        Listen();
+        Listen(*place);
         return;
     }
   }
@@ -499,35 +566,58 @@ void SingleInstance::DropIdleClients() {
 }
 
 void SingleInstance::Watch() {
-  if (shuttingDown_ || lock_ == nullptr) return;
-  // Where a later start would look now: the runtime folder may have been removed, or become
-  // unusable, or come back.
-  const QString folder = RuntimeDirectory(baseName_);
-  if (folder.isEmpty()) return;
-  if (folder != folder_ || !lock_->StillInPlace()) {
-    const QString oldSocket = socketPath_;
-    const bool socketWasOurs = SocketIsOurs();
-    const QString oldFolder = folder_;
-    SetFolder(folder);
-    auto lock = std::make_unique<Lock>();
-    if (lock->Take(Native(lockPath_), Native(baseName_)) != Lock::Result::Taken) {
-      // Another instance started meanwhile and holds it: it answers from now on, at the
-      // socket it made there, which is left alone.
-      qCWarning(lcInstance) << "the instance lock" << lockPath_ << "was taken over";
-      SetFolder(oldFolder);
-      watchTimer_.stop();
-      CloseListener();
-      return;
+  if (shuttingDown_ || !serving_) return;
+  // Where a later start looks now: a folder may have been removed, become unusable, or come
+  // back.
+  const QStringList folders = InstanceFolders(baseName_);
+  for (auto it = places_.begin(); it != places_.end();) {
+    if (folders.contains((*it)->folder)) {
+      ++it;
+    } else {
+      DropPlace(**it);
+      it = places_.erase(it);
     }
-    qCInfo(lcInstance) << "instance lock made anew at" << lockPath_;
-    lock_->Release(true);
-    lock_ = std::move(lock);
-    CloseListener();
-    if (socketWasOurs && oldSocket != socketPath_) unlink(Native(oldSocket).c_str());
-    Listen();
-    return;
   }
-  if (!SocketIsOurs()) Listen();
+  for (const QString& folder : folders) {
+    const auto found = std::find_if(places_.begin(), places_.end(),
+                                    [&](const auto& place) { return place->folder == folder; });
+    Place* place = found != places_.end() ? found->get() : nullptr;
+    if (place != nullptr && place->lock->StillInPlace()) {
+      if (!place->SocketIsOurs()) Listen(*place);
+      continue;
+    }
+    auto fresh = MakePlace(folder);
+    if (fresh->lock->Take(Native(fresh->lockPath), Native(baseName_)) != Lock::Result::Taken) {
+      // Held by a start that is looking at the other folder, which is still ours: it hands
+      // itself over, and the lock is free again at the next look.
+      continue;
+    }
+    qCInfo(lcInstance) << "instance lock made anew at" << fresh->lockPath;
+    if (place != nullptr) {
+      place->lock->Release(false);
+      place->lock = std::move(fresh->lock);
+    } else {
+      place = fresh.get();
+      places_.push_back(std::move(fresh));
+    }
+    Listen(*place);
+  }
+  std::stable_sort(places_.begin(), places_.end(), [&](const auto& a, const auto& b) {
+    return folders.indexOf(a->folder) < folders.indexOf(b->folder);
+  });
+  WatchFolders();
+}
+
+void SingleInstance::WatchFolders() {
+  if (folderWatcher_ == nullptr) return;
+  const QStringList watched = folderWatcher_->directories();
+  const QStringList held = heldFolders();
+  for (const QString& folder : watched) {
+    if (!held.contains(folder)) folderWatcher_->removePath(folder);
+  }
+  for (const QString& folder : held) {
+    if (!watched.contains(folder)) folderWatcher_->addPath(folder);
+  }
 }
 
 }  // namespace korvo

@@ -1,19 +1,23 @@
-// One running instance per user: a lock file and an AF_UNIX socket in the user's private
-// runtime folder, both named after the program file's base name. A later start finds the lock
-// taken and asks the running instance, through the socket, to show its window; the running
-// instance serves only processes of its own user.
+// One running instance per user: a lock file and an AF_UNIX socket, both named after the
+// program file's base name, in each of the user's private folders for them (the runtime
+// folder and a folder of the user's own in the temporary folder). A later start finds a lock
+// taken and asks the running instance, through the socket beside it, to show its window; the
+// running instance serves only processes of its own user. Holding both, the running instance
+// is found while one of them is removed and made again.
 #pragma once
 
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "platform/instance_message.h"
 
@@ -66,10 +70,13 @@ class SingleInstance : public QObject {
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
 
-  // $XDG_RUNTIME_DIR when it is an absolute folder of this user's that nobody else may enter
-  // and not a link; otherwise a folder of the user's own in the temporary folder, created
-  // 0700 and used only when it is ours and private. Empty when neither is usable (or the
-  // socket's path would not fit an AF_UNIX address).
+  // The folders for the lock and socket, in the order they are tried: $XDG_RUNTIME_DIR when
+  // it is an absolute folder of this user's that nobody else may enter and not a link; a
+  // folder of the user's own in the temporary folder, created 0700 and used only when it is
+  // ours and private. A folder where the socket's path would not fit an AF_UNIX address is
+  // left out.
+  static QStringList InstanceFolders(const QString& baseName);
+  // The first of them; empty when there is none.
   static QString RuntimeDirectory(const QString& baseName);
 
   // One try at the lock; a lock whose holder is gone is taken over. First also listens, when
@@ -86,9 +93,12 @@ class SingleInstance : public QObject {
   // normally. Once; the lock and socket are no longer watched.
   void BeginShutdown();
 
-  QString lockPath() const { return lockPath_; }
-  QString socketPath() const { return socketPath_; }
-  bool listening() const { return listenFd_ >= 0; }
+  // The lock and socket of the first folder held (before the claim: of the first folder).
+  QString lockPath() const;
+  QString socketPath() const;
+  // The folders held, in the order they are tried.
+  QStringList heldFolders() const;
+  bool listening() const;
   bool shuttingDown() const { return shuttingDown_; }
   size_t clientCount() const { return clients_.size(); }
 
@@ -97,35 +107,33 @@ class SingleInstance : public QObject {
 
  private:
   class Lock;
+  struct Place;
   struct Client;
 
-  void SetFolder(const QString& folder);
-  bool Listen();
-  void CloseListener();
-  bool SocketIsOurs() const;
-  void OnAcceptable();
+  std::unique_ptr<Place> MakePlace(const QString& folder) const;
+  bool Listen(Place& place);
+  void CloseListener(Place& place);
+  void DropPlace(Place& place);
+  void OnAcceptable(Place* place);
   void AddClient(int fd);
   void ReadClient(uint64_t id);
   void DropClient(uint64_t id);
   void DropIdleClients();
   void Watch();
+  void WatchFolders();
 
   QString baseName_;
   Limits limits_;
-  QString folder_;
-  QString lockPath_;
-  QString socketPath_;
-  std::unique_ptr<Lock> lock_;
-  int listenFd_ = -1;
-  uint64_t socketDevice_ = 0;
-  uint64_t socketInode_ = 0;
-  std::unique_ptr<QSocketNotifier> listenNotifier_;
+  bool serving_ = false;
+  std::vector<std::unique_ptr<Place>> places_;   // held, in the order of InstanceFolders
   std::deque<std::unique_ptr<Client>> clients_;  // oldest first
   uint64_t nextClientId_ = 1;
   QTimer idleTimer_;
   QTimer acceptRetry_;
   QTimer watchTimer_;
-  QFileSystemWatcher folderWatcher_;
+  QTimer watchSoon_;
+  // Made with the claim: it needs the application object.
+  std::unique_ptr<QFileSystemWatcher> folderWatcher_;
   bool shuttingDown_ = false;
 };
 

@@ -360,33 +360,46 @@ TEST_F(SingleInstanceTest, LockOfAProcessThatIsGoneIsTakenOver) {
   EXPECT_EQ(Ask(), SingleInstance::Answer::Shown);
 }
 
-TEST_F(SingleInstanceTest, SocketOrFolderRemovedWhileRunningIsMadeAgain) {
+TEST_F(SingleInstanceTest, HoldsBothFoldersAndMakesWhatIsRemovedAgain) {
   SingleInstance first(kName, Quick());
   ASSERT_EQ(first.Acquire(), SingleInstance::Claim::First);
+  EXPECT_EQ(first.heldFolders(), QStringList({runtime, Fallback()}));
   const QString socket = first.socketPath();
+  const QString fallbackSocket = Fallback() + QStringLiteral("/KorvoWiMaxTool.socket");
+  EXPECT_TRUE(QFileInfo::exists(fallbackSocket));
 
   ASSERT_TRUE(QFile::remove(socket));
   EXPECT_TRUE(ProcessUntil([&] { return QFileInfo::exists(socket); }));
   EXPECT_EQ(Ask(), SingleInstance::Answer::Shown);
-
-  // The whole runtime folder goes: a later start now looks in the fallback, and finds the
-  // running instance there.
-  ASSERT_TRUE(QDir(runtime).removeRecursively());
-  EXPECT_TRUE(ProcessUntil([&] { return first.socketPath().startsWith(Fallback()); }));
-  EXPECT_TRUE(QFileInfo::exists(Fallback() + QStringLiteral("/KorvoWiMaxTool.lock")));
+  ASSERT_TRUE(QFile::remove(first.lockPath()));
+  EXPECT_TRUE(ProcessUntil([&] { return QFileInfo::exists(first.lockPath()); }));
   {
     SingleInstance later(kName, Quick());
-    EXPECT_EQ(later.lockPath(), first.lockPath());
+    EXPECT_EQ(later.Acquire(), SingleInstance::Claim::Second);
+  }
+
+  // The whole runtime folder goes: a later start finds the instance in the other folder.
+  ASSERT_TRUE(QDir(runtime).removeRecursively());
+  {
+    SingleInstance later(kName, Quick());
     EXPECT_EQ(later.Acquire(), SingleInstance::Claim::Second);
     EXPECT_EQ(Ask(), SingleInstance::Answer::Shown);
   }
+  EXPECT_TRUE(ProcessUntil([&] { return first.heldFolders() == QStringList{Fallback()}; }));
 
-  // And back when the runtime folder is there again; the fallback is cleared.
+  // Made again (as Qt does for a program that starts meanwhile): a start that takes the lock
+  // there still finds the instance in the other folder, and gives the lock back.
   ASSERT_EQ(mkdir(Native(runtime).c_str(), 0700), 0);
-  EXPECT_TRUE(ProcessUntil([&] { return first.socketPath() == socket; }));
+  {
+    SingleInstance later(kName, Quick());
+    EXPECT_EQ(later.Acquire(), SingleInstance::Claim::Second);
+    EXPECT_EQ(Ask(), SingleInstance::Answer::Shown);
+  }
+  EXPECT_TRUE(ProcessUntil([&] {
+    return first.heldFolders() == QStringList({runtime, Fallback()});
+  }));
+  EXPECT_EQ(first.socketPath(), socket);
   EXPECT_TRUE(QFileInfo::exists(socket));
-  EXPECT_FALSE(QFileInfo::exists(Fallback() + QStringLiteral("/KorvoWiMaxTool.socket")));
-  EXPECT_FALSE(QFileInfo::exists(Fallback() + QStringLiteral("/KorvoWiMaxTool.lock")));
   EXPECT_EQ(Ask(), SingleInstance::Answer::Shown);
 }
 
@@ -401,8 +414,11 @@ TEST_F(SingleInstanceTest, ItsOwnFilesGoWithIt) {
   }
   EXPECT_FALSE(QFileInfo::exists(lock));
   EXPECT_FALSE(QFileInfo::exists(socket));
-  EXPECT_EQ(QDir(runtime).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-            QStringList());
+  for (const QString& folder : {runtime, Fallback()}) {
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList())
+        << folder.toStdString();
+  }
 }
 
 class RuntimeDirectoryTest : public SingleInstanceTest {};
