@@ -10,6 +10,7 @@ fixtures change.
 import base64
 import pathlib
 import shutil
+import zlib
 
 HERE = pathlib.Path(__file__).resolve().parent
 FIXTURES = HERE.parent / "tests" / "fixtures"
@@ -267,6 +268,27 @@ def instance_seeds():
         write("fuzz_instance_message", name, data)
 
 
+def history_line(kind, time, percent, charging, bars, radio, connection):
+    body = f"{kind} {time} {percent} {charging} {bars} {radio} {connection}"
+    return f"{body} {zlib.crc32(body.encode()):08x}\n".encode()
+
+
+def history_seeds():
+    clear("fuzz_history")
+    now = 1_900_000_000
+    day = [history_line("S", now - 3600 + 60 * i, 80 - i // 3, 0, 4, 3, 2) for i in range(20)]
+    write("fuzz_history", "day", b"".join(day))
+    write("fuzz_history", "gap", b"".join(day[:5]) + history_line("G", now - 2000, 0, 0, 0, 0, 0)
+          + b"".join(day[5:]))
+    write("fuzz_history", "charging", history_line("S", now, -1, 1, 5, 4, 2))
+    write("fuzz_history", "cut-short", b"".join(day[:3]) + day[3][:17])
+    write("fuzz_history", "damaged", day[0] + day[1].replace(b"S", b"X", 1) + b"garbage\n"
+          + day[2][:-10] + b"00000000\n")
+    write("fuzz_history", "old-and-new", history_line("S", now - 8 * 86400, 50, 0, 3, 2, 2) + day[0])
+    write("fuzz_history", "unordered", day[5] + day[1] + day[5] + day[0])
+    write("fuzz_history", "empty", b"")
+
+
 def dict_entry(data):
     text = "".join(chr(b) if 0x20 <= b < 0x7F and b not in (0x22, 0x5C) else f"\\x{b:02x}"
                    for b in data)
@@ -296,4 +318,5 @@ if __name__ == "__main__":
     http_seeds()
     profile_seeds()
     password_seeds()
+    history_seeds()
     instance_seeds()
