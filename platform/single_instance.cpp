@@ -43,17 +43,36 @@ bool IsPrivateFolder(const QString& path) {
   return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
 }
 
-std::string SocketName(const QString& baseName) {
-  return Native(baseName) + ".socket";
+QString FallbackFolder(const QString& baseName) {
+  return QDir::tempPath() + QLatin1Char('/') + baseName + QLatin1Char('-') +
+         QString::number(geteuid());
+}
+
+// The names of the lock and socket in `folder`. In the fallback folder, which every runtime
+// folder of the user shares, they also name the runtime folder of the start, so programs run
+// with runtime folders of their own (test runs, other sessions) stay apart as they would
+// there.
+QString Stem(const QString& folder, const QString& baseName) {
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+  if (folder != FallbackFolder(baseName) || runtime.isEmpty()) return baseName;
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (const char c : runtime) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  return baseName + QLatin1Char('-') +
+         QString::number(hash, 16).rightJustified(16, QLatin1Char('0'));
 }
 
 // The name the socket is bound under, beside its final one.
-std::string TemporarySocketPath(const QString& folder, const QString& baseName) {
-  return Native(folder) + "/." + SocketName(baseName) + '-' + std::to_string(getpid());
+std::string TemporarySocketPath(const QString& folder, const QString& stem) {
+  return Native(folder) + "/." + Native(stem) + ".socket-" + std::to_string(getpid());
 }
 
 bool SocketPathsFit(const QString& folder, const QString& baseName) {
-  const size_t longest = Native(folder).size() + 2 + SocketName(baseName).size() + 1 + kPidDigits;
+  const QString stem = Stem(folder, baseName);
+  const size_t longest =
+      TemporarySocketPath(folder, stem).size() - std::to_string(getpid()).size() + kPidDigits;
   return longest < sizeof(sockaddr_un::sun_path);
 }
 
@@ -113,7 +132,8 @@ class SingleInstance::Lock {
     // A holder that ended removes its file after another process opened it; that process
     // then holds a lock nobody looks at, and tries again.
     for (int round = 0; round < 8; ++round) {
-      const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+      const int fd = open(path.c_str(),
+                          O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
       if (fd < 0) return Result::Failed;
       struct stat info {};
       if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
@@ -171,6 +191,7 @@ class SingleInstance::Lock {
 
 struct SingleInstance::Place {
   QString folder;
+  QString stem;
   QString lockPath;
   QString socketPath;
   std::unique_ptr<Lock> lock;
@@ -233,8 +254,7 @@ QStringList SingleInstance::InstanceFolders(const QString& baseName) {
     // in our place; the XDG rules say it must be the user's alone.
     if (IsPrivateFolder(folder) && SocketPathsFit(folder, baseName)) folders.append(folder);
   }
-  const QString fallback = QDir::tempPath() + QLatin1Char('/') + baseName + QLatin1Char('-') +
-                           QString::number(geteuid());
+  const QString fallback = FallbackFolder(baseName);
   mkdir(Native(fallback).c_str(), 0700);
   // Someone else's folder, a link or one others may enter is never used.
   if (IsPrivateFolder(fallback) && SocketPathsFit(fallback, baseName) &&
@@ -252,8 +272,9 @@ QString SingleInstance::RuntimeDirectory(const QString& baseName) {
 std::unique_ptr<SingleInstance::Place> SingleInstance::MakePlace(const QString& folder) const {
   auto place = std::make_unique<Place>();
   place->folder = folder;
-  place->lockPath = folder + QLatin1Char('/') + baseName_ + QStringLiteral(".lock");
-  place->socketPath = folder + QLatin1Char('/') + baseName_ + QStringLiteral(".socket");
+  place->stem = Stem(folder, baseName_);
+  place->lockPath = folder + QLatin1Char('/') + place->stem + QStringLiteral(".lock");
+  place->socketPath = folder + QLatin1Char('/') + place->stem + QStringLiteral(".socket");
   place->lock = std::make_unique<Lock>();
   return place;
 }
@@ -399,7 +420,7 @@ bool SingleInstance::Listen(Place& place) {
   CloseListener(place);
   if (shuttingDown_) return false;
   const std::string finalPath = Native(place.socketPath);
-  const std::string temporary = TemporarySocketPath(place.folder, baseName_);
+  const std::string temporary = TemporarySocketPath(place.folder, place.stem);
   sockaddr_un address{};
   if (!FillAddress(temporary, &address)) return false;
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);

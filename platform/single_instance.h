@@ -1,9 +1,10 @@
 // One running instance per user: a lock file and an AF_UNIX socket, both named after the
 // program file's base name, in each of the user's private folders for them (the runtime
-// folder and a folder of the user's own in the temporary folder). A later start finds a lock
-// taken and asks the running instance, through the socket beside it, to show its window; the
-// running instance serves only processes of its own user. Holding both, the running instance
-// is found while one of them is removed and made again.
+// folder and a folder of the user's own in the temporary folder, where the names also carry
+// the runtime folder's). A later start finds a lock taken and asks the running instance,
+// through the socket beside it, to show its window; the running instance serves only
+// processes of its own user. Holding both, the running instance is found while one of them
+// is removed and made again.
 #pragma once
 
 #include <QFileSystemWatcher>

@@ -69,6 +69,11 @@ int Connect(const QString& path) {
   return fd;
 }
 
+// The names in `folder` that end in `suffix`.
+QStringList FilesIn(const QString& folder, const QString& suffix) {
+  return QDir(folder).entryList({QLatin1Char('*') + suffix}, QDir::AllEntries | QDir::System);
+}
+
 // True once the other end has closed `fd` (what was sent before is read and dropped).
 bool ClosedByPeer(int fd) {
   char buffer[64];
@@ -365,8 +370,10 @@ TEST_F(SingleInstanceTest, HoldsBothFoldersAndMakesWhatIsRemovedAgain) {
   ASSERT_EQ(first.Acquire(), SingleInstance::Claim::First);
   EXPECT_EQ(first.heldFolders(), QStringList({runtime, Fallback()}));
   const QString socket = first.socketPath();
-  const QString fallbackSocket = Fallback() + QStringLiteral("/KorvoWiMaxTool.socket");
-  EXPECT_TRUE(QFileInfo::exists(fallbackSocket));
+  // In the shared fallback folder the names also carry the runtime folder's.
+  EXPECT_EQ(FilesIn(Fallback(), QStringLiteral(".socket")).size(), 1);
+  EXPECT_EQ(FilesIn(Fallback(), QStringLiteral(".lock")).size(), 1);
+  EXPECT_TRUE(FilesIn(Fallback(), QStringLiteral(".lock")).value(0).startsWith(kName + '-'));
 
   ASSERT_TRUE(QFile::remove(socket));
   EXPECT_TRUE(ProcessUntil([&] { return QFileInfo::exists(socket); }));
@@ -508,7 +515,26 @@ TEST_F(RuntimeDirectoryTest, ALockInASharedRuntimeFolderHoldsNothing) {
 
   SingleInstance first(kName, Quick());
   EXPECT_EQ(first.ClaimOrHandOver({}), SingleInstance::Start::First);
-  EXPECT_EQ(first.lockPath(), Fallback() + QStringLiteral("/KorvoWiMaxTool.lock"));
+  EXPECT_EQ(first.heldFolders(), QStringList{Fallback()});
+  EXPECT_TRUE(first.lockPath().startsWith(Fallback() + QStringLiteral("/KorvoWiMaxTool")));
+}
+
+TEST_F(RuntimeDirectoryTest, ProgramsWithRuntimeFoldersOfTheirOwnStayApart) {
+  SingleInstance first(kName, Quick());
+  ASSERT_EQ(first.Acquire(), SingleInstance::Claim::First);
+  // Another session's, or a test run's: the fallback folder is shared, its names are not.
+  const QString other = temp.filePath(QStringLiteral("other-run"));
+  ASSERT_EQ(mkdir(Native(other).c_str(), 0700), 0);
+  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(other));
+  SingleInstance second(kName, Quick());
+  EXPECT_EQ(second.Acquire(), SingleInstance::Claim::First);
+  EXPECT_EQ(second.heldFolders(), QStringList({other, Fallback()}));
+  EXPECT_EQ(FilesIn(Fallback(), QStringLiteral(".lock")).size(), 2);
+  // Without a runtime folder at all: apart from both.
+  qunsetenv("XDG_RUNTIME_DIR");
+  SingleInstance third(kName, Quick());
+  EXPECT_EQ(third.Acquire(), SingleInstance::Claim::First);
+  EXPECT_EQ(third.lockPath(), Fallback() + QStringLiteral("/KorvoWiMaxTool.lock"));
 }
 
 TEST_F(RuntimeDirectoryTest, FallbackThatOthersCanEnterOrThatIsALinkIsRefused) {

@@ -156,6 +156,13 @@ class ShellProcessTest : public ::testing::Test {
            process.state() == QProcess::Running;
   }
 
+  // The lock in the fallback folder, relative to the home folder; empty when there is none.
+  QString FallbackLock() const {
+    const QString folder = QStringLiteral("tmp/KorvoWiMaxTool-%1").arg(geteuid());
+    const QStringList locks = QDir(Path(folder)).entryList({QStringLiteral("*.lock")});
+    return locks.size() == 1 ? folder + QLatin1Char('/') + locks.first() : QString();
+  }
+
   // A later start that hands itself over to `first` and ends.
   void ExpectHandedOver(QProcess& first, const std::map<QString, QString>& variables = {}) {
     QProcess& later = Start({}, QStringLiteral("offscreen"), variables);
@@ -410,9 +417,9 @@ TEST_F(ShellProcessTest, ALockInASharedRuntimeFolderIsNotOurs) {
   const std::map<QString, QString> shared{{QStringLiteral("XDG_RUNTIME_DIR"), Path("shared")}};
 
   QProcess& first = Start({}, QStringLiteral("offscreen"), shared);
-  const QString fallback =
-      QStringLiteral("tmp/KorvoWiMaxTool-%1/KorvoWiMaxTool.lock").arg(geteuid());
-  ASSERT_TRUE(HoldsTheLock(first, fallback));
+  ASSERT_TRUE(ProcessUntil([&] { return !FallbackLock().isEmpty(); }));
+  ASSERT_TRUE(HoldsTheLock(first, FallbackLock()));
+  EXPECT_EQ(QDir(Path("shared")).entryList(QDir::Files), QStringList{"KorvoWiMaxTool.lock"});
   ExpectHandedOver(first, shared);
 }
 
@@ -421,9 +428,7 @@ TEST_F(ShellProcessTest, ALockInASharedRuntimeFolderIsNotOurs) {
 // again), so that start does not become a second instance.
 TEST_F(ShellProcessTest, SocketOrRuntimeFolderRemovedWhileRunning) {
   QProcess& first = StartFirst();
-  const QString fallback =
-      QStringLiteral("tmp/KorvoWiMaxTool-%1/KorvoWiMaxTool.lock").arg(geteuid());
-  EXPECT_TRUE(HoldsTheLock(first, fallback));
+  EXPECT_TRUE(HoldsTheLock(first, FallbackLock()));
   ExpectHandedOver(first);
   ASSERT_TRUE(QFile::remove(Path("run/KorvoWiMaxTool.socket")));
   EXPECT_TRUE(ProcessUntil([&] { return QFileInfo::exists(Path("run/KorvoWiMaxTool.socket")); }));
