@@ -181,6 +181,16 @@ def profile_seeds():
         write("fuzz_profile", name, text.encode("utf-8"))
     write("fuzz_profile", "binary", b"[router_info]\nconnect_pass=a\x00b\nx=\xff\xfe\xc3\x28\n\r\r\n")
     write("fuzz_profile", "cr-only", b"[application_info]\rreload_cycle=1\r")
+    # As the Windows version writes them: in the ANSI code page, or UTF-16 after its mark.
+    windows = ("; ルータの設定\r\n[router_info]\r\nconnect_user=ユーザ\r\n"
+               "connect_domain=\"127.0.0.1:8080\"\r\nconnect_pass='quoted'\r\n")
+    write("fuzz_profile", "cp932", windows.encode("cp932"))
+    write("fuzz_profile", "cp932-broken",
+          b"[router_info]\nconnect_user=\x81\nconnect_domain=\x85\x40\x81=\x83\n")
+    write("fuzz_profile", "utf16le", b"\xff\xfe" + windows.encode("utf-16-le"))
+    write("fuzz_profile", "utf16be", b"\xfe\xff" + windows.encode("utf-16-be"))
+    write("fuzz_profile", "utf16-odd",
+          b"\xff\xfe" + "[router_info]\nconnect_user=a".encode("utf-16-le") + b"\x00\xd8x")
 
 
 def password_seeds():
@@ -227,6 +237,10 @@ PROFILE_WORDS = [
     "window_pos_y=", "app_startup=", "app_keep_task=", "connect_domain=", "connect_user=",
     "connect_pass=", "connect_rt_pw=", "router_host=", "maker_host=", "enc1:", ";", "=", "[",
     "]", "\r\n", "\xef\xbb\xbf", "-2147483649", "99999999999",
+    # Files the Windows version writes: UTF-16 marks and line breaks, quotes, code page 932
+    # lead bytes (one that takes "\\" as its trail byte, one of the IBM extensions).
+    "\xff\xfe", "\xfe\xff", "\x0a\x00", "\x0d\x00\x0a\x00", "=\x00", "[\x00", "\"", "'",
+    r"\x83\x5c", "\x81", r"\xfa\x5c", "\x00\xd8",
 ]
 
 
