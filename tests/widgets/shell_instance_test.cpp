@@ -460,8 +460,13 @@ TEST_F(ShellProcessTest, AStartWhileTheInstanceEndsRunsAsTheNextInstance) {
   EXPECT_EQ(first.exitCode(), 0);
   ASSERT_TRUE(HoldsTheLock(next));
   // It found the instance ending (its end waits for the poll in flight) and waited.
-  EXPECT_TRUE(Said(next, "waiting for its lock"));
-  EXPECT_TRUE(Said(next, "listening on"));
+  QByteArray said;
+  ASSERT_TRUE(ProcessUntil([&] {
+    said += next.readAllStandardError();
+    return said.contains("listening on") || next.state() == QProcess::NotRunning;
+  }));
+  EXPECT_GE(said.indexOf("waiting for its lock"), 0) << said.toStdString();
+  EXPECT_LT(said.indexOf("waiting for its lock"), said.indexOf("listening on"));
   ExpectHandedOver(next);
 }
 
@@ -523,7 +528,8 @@ class StartupMonitor {
 };
 
 TEST_F(ShellProcessTest, ASecondLaunchFromAMenuIsCompletedByTheRunningInstance) {
-  if (!OpenDisplay(true)) GTEST_SKIP() << "Xvfb, trayer or xdotool is missing";
+  // No notification area: the window is shown at once (with the box that says so).
+  if (!OpenDisplay(false)) GTEST_SKIP() << "Xvfb, trayer or xdotool is missing";
   if (QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty()) {
     GTEST_SKIP() << "xprop is missing";
   }
