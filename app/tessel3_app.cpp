@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
-#include <QTimer>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -57,20 +56,6 @@ void OnEndSignal(int number) {
     [[maybe_unused]] const ssize_t written = write(fd, &byte, 1);
   }
   errno = savedErrno;
-}
-
-// A message box or dialog nobody is left to answer must not hold the end: each is closed as
-// its close box would (the answer that starts nothing). Bounded, in case one will not close.
-void CloseModalDialogs(const QWidget* mainWindow) {
-  for (int i = 0; i < 8; ++i) {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || modal == mainWindow) return;
-    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-      dialog->reject();
-    } else {
-      modal->close();
-    }
-  }
 }
 
 }  // namespace
@@ -271,26 +256,20 @@ int CTessel3App::InitInstance(int argc, char** argv) {
 
   CTessel3Dlg window(std::move(services));
   QPointer<CTessel3Dlg> shown(&window);
-  QObject::connect(&instance, &SingleInstance::showRequested, &window,
-                   [shown](const InstanceRequest& request) {
-                     if (!shown.isNull()) ActivateForLaunch(shown.data(), request);
-                   });
+  QObject::connect(
+      &instance, &SingleInstance::showRequested, &window, [shown](const InstanceRequest& request) {
+        if (shown.isNull()) return;
+        ActivateForLaunch(shown.data(), request, [shown] { shown->BringWindowBack(); });
+      });
   // Once the window's end has begun, a later start waits for it and starts anew.
   QObject::connect(&window, &QDialog::finished, &instance, &SingleInstance::BeginShutdown);
   // The session ends the program (SIGTERM, SIGHUP, SIGINT): the main window ends as with the
-  // exit command, so position and settings are saved and the icon removed. Boxes that come
-  // up while the end is under way (a run finishing meanwhile) are closed as well.
-  QTimer closingBoxes;
-  QObject::connect(&closingBoxes, &QTimer::timeout, &window,
-                   [shown] { CloseModalDialogs(shown.data()); });
-  QObject::connect(endSignals.get(), &EndSignals::received, &window,
-                   [shown, &closingBoxes, &instance] {
-                     instance.BeginShutdown();
-                     if (shown.isNull()) return;
-                     CloseModalDialogs(shown.data());
-                     shown->OnCommand(ID_EXIT);
-                     closingBoxes.start(100);
-                   });
+  // exit command, which also closes any dialog or box still open, so position and settings
+  // are saved and the icon removed. A later start from now on waits for this one to end.
+  QObject::connect(endSignals.get(), &EndSignals::received, &window, [shown, &instance] {
+    instance.BeginShutdown();
+    if (!shown.isNull()) shown->OnCommand(ID_EXIT);
+  });
   window.DoModal();
   return 0;
 }

@@ -111,13 +111,18 @@ ActivationPlan PlanActivation(std::string_view platformName, const InstanceReque
   return plan;
 }
 
-void ActivateForLaunch(QWidget* window, const InstanceRequest& launch) {
+void ActivateForLaunch(QWidget* window, const InstanceRequest& launch,
+                       const std::function<void()>& bringBack) {
   const ActivationPlan plan = PlanActivation(QGuiApplication::platformName().toStdString(), launch);
   // Qt's Wayland window activates with the token in the environment and takes it out.
   if (!plan.waylandToken.empty()) qputenv("XDG_ACTIVATION_TOKEN", plan.waylandToken.c_str());
-  window->showNormal();
-  window->raise();
-  window->activateWindow();
+  if (bringBack) {
+    bringBack();
+  } else {
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
+  }
   // Never handed on, stale, to what the program starts later (the browser).
   if (!plan.waylandToken.empty()) qunsetenv("XDG_ACTIVATION_TOKEN");
   if (!plan.x11StartupId.empty()) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,9 +25,11 @@ struct ActivationPlan {
 };
 ActivationPlan PlanActivation(std::string_view platformName, const InstanceRequest& launch);
 
-// Shows `window` normally, raises and activates it, and completes the launch that asked for
-// it.
-void ActivateForLaunch(QWidget* window, const InstanceRequest& launch);
+// Brings `window` to the front for the launch that asked for it, and completes the launch.
+// `bringBack` shows, raises and activates it; by default showNormal, raise and
+// activateWindow.
+void ActivateForLaunch(QWidget* window, const InstanceRequest& launch,
+                       const std::function<void()>& bringBack = {});
 
 // A start that ends without a window: its own launch feedback ends here. X11 only: Wayland
 // has no such message, and an unused token simply expires.
