@@ -154,6 +154,10 @@ CTessel3Dlg::CTessel3Dlg(WindowServices services, QWidget* parent)
                                                &standbyButton, &rebootButton, &checkButton}) {
     button->setAccessibleName(AccessibleText(button->text()));
   }
+  // The picture buttons' texts are resource names, there only for their mnemonics.
+  for (int id : {IDC_RELOAD, IDC_SWITCH, IDC_DETAIL}) {
+    Control(id)->setAccessibleName(AccessibleButtonName(id, detailOpen));
+  }
   for (QPushButton* button : {&standbyButton, &rebootButton, &checkButton}) {
     // Enter does nothing in this window, also on a focused button.
     button->setAutoDefault(false);
@@ -284,6 +288,7 @@ void CTessel3Dlg::PlaceControls() {
   const int barTop = panelRect.height() + (detailOpen ? detailRect.height() : 0);
   notifyCtrl.setGeometry(notifyCtrl.backgroundRect.left(), barTop,
                          notifyCtrl.backgroundRect.width(), notifyCtrl.backgroundRect.height());
+  SyncDetailLabels();
 }
 
 bool CTessel3Dlg::ArrangeLayout() {
@@ -324,6 +329,14 @@ void CTessel3Dlg::ToggleDetailArea() {
   // Before the pictures are loaded the window keeps its size; the layout sets it.
   if (!panelRect.isEmpty()) ResizeToClient();
   clientArea_.update();
+  detailButton.setAccessibleName(AccessibleButtonName(IDC_DETAIL, detailOpen));
+  SyncDetailLabels();
+}
+
+void CTessel3Dlg::SyncDetailLabels() {
+  detailLabels_.Update(controller_->presentation.detailLines, detailOpen && !panelRect.isEmpty(),
+                       QPoint(panelRect.left(), panelRect.height()), kDetailLineX, kDetailLineTops,
+                       detailFont);
 }
 
 void CTessel3Dlg::PaintClient(QPainter& painter) {
@@ -410,6 +423,7 @@ void CTessel3Dlg::RedrawControls() {
 
 void CTessel3Dlg::InvalidateDetail() {
   if (detailOpen) clientArea_.update(detailRect.translated(panelRect.left(), panelRect.height()));
+  SyncDetailLabels();
 }
 
 void CTessel3Dlg::ShowControl(int id, bool show) {

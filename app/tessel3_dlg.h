@@ -29,6 +29,7 @@
 #include "controller/controller.h"
 #include "controller/history.h"
 #include "controller/view.h"
+#include "controls/accessibility.h"
 #include "controls/antenna_static.h"
 #include "controls/battery_static.h"
 #include "controls/connect_status_static.h"
@@ -189,6 +190,8 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   void ResizeToClient();
   void LoadPictures();
   void PaintClient(QPainter& painter);
+  // The detail lines' labels follow the painted lines and the detail area.
+  void SyncDetailLabels();
   // Copies what the controller decided into the indicator controls.
   void SyncControls();
   // What the indicator controls show, as far as their values decide it.
@@ -229,6 +232,8 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   QPushButton standbyButton;
   QPushButton rebootButton;
   QPushButton checkButton;
+  // The detail lines are painted by the window; these labels carry them for screen readers.
+  DetailLineLabels detailLabels_{&clientArea_};
   bool initialised_ = false;
   bool notifyAreaMissing_ = false;  // message 134 was shown: the window is never hidden
   // Wayland neither reports nor takes a window's position: the loaded one is kept.

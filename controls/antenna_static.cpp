@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "controller/indicator_rules.h"
+#include "controls/accessibility.h"
 #include "controls/picture_paint.h"
 #include "res/picture_catalog.h"
 #include "res/pictures.h"
@@ -37,6 +38,7 @@ CAntennaStatic::CAntennaStatic(QWidget* parent) : QWidget(parent) {
   model_.owner = this;
   setAttribute(Qt::WA_OpaquePaintEvent);
   resize(model_.PictureSize());
+  AttachAccessibility(this);
 }
 
 QSize CAntennaStatic::sizeHint() const {
@@ -46,6 +48,7 @@ QSize CAntennaStatic::sizeHint() const {
 void CAntennaStatic::Refresh() {
   if (size() != model_.PictureSize()) resize(model_.PictureSize());
   repaint();
+  AnnounceAccessibleChanges(this);
 }
 
 void CAntennaStatic::paintEvent(QPaintEvent*) {

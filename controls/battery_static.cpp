@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "controller/indicator_rules.h"
+#include "controls/accessibility.h"
 #include "controls/picture_paint.h"
 #include "platform/fonts.h"
 #include "res/picture_catalog.h"
@@ -70,6 +71,7 @@ void Battery::Draw(QPainter& painter) {
 CBatteryStatic::CBatteryStatic(QWidget* parent) : QWidget(parent) {
   model_.owner = this;
   resize(model_.PictureSize());
+  AttachAccessibility(this);
 }
 
 QSize CBatteryStatic::sizeHint() const {
@@ -79,6 +81,7 @@ QSize CBatteryStatic::sizeHint() const {
 void CBatteryStatic::Refresh() {
   if (size() != model_.PictureSize()) resize(model_.PictureSize());
   repaint();
+  AnnounceAccessibleChanges(this);
 }
 
 void CBatteryStatic::paintEvent(QPaintEvent*) {

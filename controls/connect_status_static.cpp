@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "controller/indicator_rules.h"
+#include "controls/accessibility.h"
 #include "controls/picture_paint.h"
 #include "res/pictures.h"
 #include "res/resource_ids.h"
@@ -17,6 +18,7 @@ CConnectStatusStatic::CConnectStatusStatic(QWidget* parent) : QWidget(parent) {
   }
   setAttribute(Qt::WA_OpaquePaintEvent);
   resize(PictureSize());
+  AttachAccessibility(this);
 }
 
 int CConnectStatusStatic::PictureId() const {
@@ -36,6 +38,7 @@ QSize CConnectStatusStatic::sizeHint() const {
 void CConnectStatusStatic::Refresh() {
   if (size() != PictureSize()) resize(PictureSize());
   repaint();
+  AnnounceAccessibleChanges(this);
 }
 
 void CConnectStatusStatic::paintEvent(QPaintEvent*) {

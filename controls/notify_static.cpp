@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "controls/accessibility.h"
 #include "platform/fonts.h"
 #include "res/pictures.h"
 #include "res/resource_ids.h"
@@ -17,6 +18,7 @@ CNotifyStatic::CNotifyStatic(QWidget* parent) : QWidget(parent) {
   backgroundRect = background.isNull() ? QRect(0, 0, kWidth, kHeight) : background.rect();
   setAttribute(Qt::WA_OpaquePaintEvent);
   resize(backgroundRect.size());
+  AttachAccessibility(this);
 }
 
 QSize CNotifyStatic::sizeHint() const {
@@ -26,6 +28,7 @@ QSize CNotifyStatic::sizeHint() const {
 void CNotifyStatic::Refresh() {
   if (size() != backgroundRect.size()) resize(backgroundRect.size());
   repaint();
+  AnnounceAccessibleChanges(this);
 }
 
 void CNotifyStatic::paintEvent(QPaintEvent*) {

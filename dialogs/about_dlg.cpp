@@ -1,7 +1,6 @@
 #include "dialogs/about_dlg.h"
 
 #include <QBitmap>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QShowEvent>
 
@@ -54,7 +53,8 @@ CAboutDlg::CAboutDlg(ModalRunner& modal, QWidget* parent)
   }
   setFixedSize(MapDialogRect(QRect(0, 0, 249, 65)).size());
 
-  for (QLabel* label : {&versionLabel_, &copyrightLabel_, &detailLabel_}) {
+  for (QLabel* label :
+       std::initializer_list<QLabel*>{&versionLabel_, &copyrightLabel_, &detailLabel_}) {
     label->setTextFormat(Qt::PlainText);  // no markup, no mnemonic
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   }
@@ -67,7 +67,8 @@ CAboutDlg::CAboutDlg(ModalRunner& modal, QWidget* parent)
   blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
   detailLabel_.setPalette(blue);
   detailLabel_.setCursor(LoadCursor(IDC_HAND_CURSOR));
-  detailLabel_.installEventFilter(this);
+  // Also from the keyboard (it follows OK in the tab order) and for screen readers.
+  connect(&detailLabel_, &LinkLabel::activated, this, [this] { OnDetailClicked(); });
 
   SetDlgItem(1, &okButton_);
   SetDlgItem(IDC_VERSION, &versionLabel_);
@@ -105,18 +106,6 @@ void CAboutDlg::paintEvent(QPaintEvent* event) {
   if (logo.isNull()) return;
   QPainter painter(this);
   painter.drawPixmap(kLogoPos, logo);
-}
-
-bool CAboutDlg::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == &detailLabel_ && event->type() == QEvent::MouseButtonRelease) {
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() == Qt::LeftButton &&
-        detailLabel_.rect().contains(mouse->position().toPoint())) {
-      OnDetailClicked();
-      return true;
-    }
-  }
-  return DialogBase::eventFilter(watched, event);
 }
 
 }  // namespace korvo

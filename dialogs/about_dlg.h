@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <string_view>
 
+#include "dialogs/link_label.h"
 #include "platform/dialog_base.h"
 
 namespace korvo {
@@ -40,14 +41,13 @@ class CAboutDlg : public DialogBase {
  protected:
   void showEvent(QShowEvent* event) override;
   void paintEvent(QPaintEvent* event) override;  // OnPaint
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   ModalRunner& modal_;
   QLabel versionLabel_;
   QLabel copyrightLabel_;
   QPushButton okButton_;
-  QLabel detailLabel_;
+  LinkLabel detailLabel_;
   bool initialised_ = false;
 };
 

@@ -83,6 +83,10 @@ COptionDlg::COptionDlg(AppSettings& record, QWidget* parent, bool setup, bool re
     size.rwidth() += extra;
   }
   setFixedSize(size);
+  // Each label names its edit for screen readers (the labels have no mnemonics to give).
+  userLabel_.setBuddy(&userEdit_);
+  passwordLabel_.setBuddy(&passwordEdit);
+  addressLabel_.setBuddy(&addressEdit);
   userEdit_.setEnabled(false);
   addressLabel_.hide();  // hidden in the template; OnInitDialog shows the row
   addressEdit.hide();

@@ -27,6 +27,7 @@ VersionDetailDlg::VersionDetailDlg(QWidget* parent)
   connect(&okButton_, &QPushButton::clicked, this, [this] { accept(); });
 
   text_.setObjectName(QStringLiteral("licenceText"));
+  text_.setAccessibleName(windowTitle());  // the box has no label of its own
   text_.setReadOnly(true);
   text_.setFrameShape(QFrame::StyledPanel);
   text_.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
