@@ -75,6 +75,8 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   static constexpr QPoint kCheckPos{220, 250};
   // The push buttons' size in dialog units.
   static constexpr QSize kPushButtonUnits{43, 13};
+  // Room a push button's text keeps to either side of the button (frame included).
+  static constexpr int kPushButtonPadding = 6;
   // How long after a minimise request the window is looked at to see whether it went.
   static constexpr int kMinimizeCheckMs = 400;
   // The longest one keyring call may take while the settings are saved at the end.

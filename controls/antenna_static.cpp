@@ -22,16 +22,16 @@ int RadioAntenna::PictureId() const {
 
 QSize RadioAntenna::PictureSize() const {
   const auto it = images.find(PictureId());
-  if (it == images.end() || it->second.isNull()) return {kWidth, kHeight};
-  return it->second.size();
+  return PictureSizeOf(it == images.end() ? QPixmap() : it->second, {kWidth, kHeight});
 }
 
 void RadioAntenna::Draw(QPainter& painter) {
-  const auto it = images.find(PictureId());
+  const int id = PictureId();
+  const auto it = images.find(id);
   const QPixmap none;
   const QPixmap& picture = it == images.end() ? none : it->second;
   bounds = QRect(QPoint(0, 0), PictureSize());
-  PaintPicture(painter, picture, bounds);
+  PaintPicture(painter, id, picture, bounds);
 }
 
 CAntennaStatic::CAntennaStatic(QWidget* parent) : QWidget(parent) {

@@ -32,7 +32,9 @@ QSize Battery::PictureSize() const {
   const int id = PictureId();
   for (const auto* series : {&dischargeImages, &chargeImages}) {
     const auto it = series->find(id);
-    if (it != series->end() && !it->second.isNull()) return it->second.size();
+    if (it != series->end() && !it->second.isNull()) {
+      return PictureSizeOf(it->second, {kWidth, kHeight});
+    }
   }
   return {kWidth, kHeight};
 }
@@ -49,7 +51,7 @@ void Battery::Draw(QPainter& painter) {
   const auto it = series.find(id);
   const QPixmap none;
   bounds = QRect(QPoint(0, 0), PictureSize());
-  PaintPicture(painter, it == series.end() ? none : it->second, bounds);
+  PaintPicture(painter, id, it == series.end() ? none : it->second, bounds);
 
   const QString caption = Caption();
   if (caption.isEmpty()) return;

@@ -27,8 +27,7 @@ int CConnectStatusStatic::PictureId() const {
 
 QSize CConnectStatusStatic::PictureSize() const {
   const auto it = images.find(PictureId());
-  if (it == images.end() || it->second.isNull()) return {kWidth, kHeight};
-  return it->second.size();
+  return PictureSizeOf(it == images.end() ? QPixmap() : it->second, {kWidth, kHeight});
 }
 
 QSize CConnectStatusStatic::sizeHint() const {
@@ -44,8 +43,9 @@ void CConnectStatusStatic::Refresh() {
 void CConnectStatusStatic::paintEvent(QPaintEvent*) {
   if (size() != PictureSize()) resize(PictureSize());
   QPainter painter(this);
-  const auto it = images.find(PictureId());
-  PaintPicture(painter, it == images.end() ? QPixmap() : it->second, rect());
+  const int id = PictureId();
+  const auto it = images.find(id);
+  PaintPicture(painter, id, it == images.end() ? QPixmap() : it->second, rect());
 }
 
 }  // namespace korvo

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "controls/accessibility.h"
+#include "controls/picture_paint.h"
 #include "platform/fonts.h"
 #include "res/pictures.h"
 #include "res/resource_ids.h"
@@ -15,7 +16,7 @@ namespace korvo {
 CNotifyStatic::CNotifyStatic(QWidget* parent) : QWidget(parent) {
   textFont = ProgramFont(LoadString(130), 14, true);
   background = LoadBitmap(IDB_NOTICE_BAR);
-  backgroundRect = background.isNull() ? QRect(0, 0, kWidth, kHeight) : background.rect();
+  backgroundRect = QRect(QPoint(0, 0), PictureSizeOf(background, {kWidth, kHeight}));
   setAttribute(Qt::WA_OpaquePaintEvent);
   resize(backgroundRect.size());
   AttachAccessibility(this);
@@ -35,9 +36,9 @@ void CNotifyStatic::paintEvent(QPaintEvent*) {
   if (size() != backgroundRect.size()) resize(backgroundRect.size());
   QPainter painter(this);
   if (background.isNull()) {
-    painter.fillRect(rect(), QColor(128, 128, 128));
+    painter.fillRect(rect(), kBarColour);
   } else {
-    painter.drawPixmap(0, 0, background);
+    painter.drawPixmap(0, 0, BitmapForRatio(IDB_NOTICE_BAR, background, PaintRatio(painter)));
   }
   if (text.isEmpty()) return;
   painter.setFont(textFont);

@@ -41,13 +41,17 @@ class CAboutDlg : public DialogBase {
  protected:
   void showEvent(QShowEvent* event) override;
   void paintEvent(QPaintEvent* event) override;  // OnPaint
+  void changeEvent(QEvent* event) override;
 
  private:
+  void UpdateLinkColour();
+
   ModalRunner& modal_;
   QLabel versionLabel_;
   QLabel copyrightLabel_;
   QPushButton okButton_;
   LinkLabel detailLabel_;
+  QPixmap scaledLogo_;  // the logo for a screen of another ratio, keyed out
   bool initialised_ = false;
 };
 

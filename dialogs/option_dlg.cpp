@@ -42,6 +42,7 @@ COptionDlg::COptionDlg(AppSettings& record, QWidget* parent, bool setup, bool re
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
   setFont(ProgramFont("MS Shell Dlg", 11));
+  SetBaseUnits(BaseUnits(TemplateMetricsFont("MS Shell Dlg", 11)));
 
   struct Place {
     QWidget* control;

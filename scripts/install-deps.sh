@@ -11,7 +11,9 @@ PACKAGES=(
   libsodium-dev libsecret-1-dev gnome-keyring dbus
   fonts-ipafont-gothic fonts-dejavu-core
   xvfb xauth xdotool trayer imagemagick x11-utils
-  desktop-file-utils appstream python3-gi
+  # screenshots under a dark desktop theme (scripts/screenshots.sh --dark)
+  qt6ct
+  desktop-file-utils appstream
   curl strace
   # real desktops in the desktop tests: panels, compositors, accessibility
   xfce4-panel xfwm4 xfconf lxqt-panel sway waybar weston grim qt6-wayland wtype
