@@ -88,7 +88,7 @@ void BM_DecodeStatusPage(benchmark::State& state) {
   for (auto _ : state) {
     const long before = allocations.load(std::memory_order_relaxed);
     for (const std::string& line : page.raw) {
-      benchmark::DoNotOptimize(DecodeEucJp(line.c_str(), out.data()));
+      benchmark::DoNotOptimize(DecodeEucJp(line.c_str(), line.size(), out.data()));
     }
     benchmark::ClobberMemory();
     pageAllocations += allocations.load(std::memory_order_relaxed) - before;
