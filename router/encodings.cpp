@@ -3,11 +3,8 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "router/eucjp_table.h"
+#include "router/short_load.h"
 
 namespace korvo {
 
@@ -44,6 +41,17 @@ inline void CopyAscii(const unsigned char* in, size_t length, size_t* at, char* 
     }
     i += 16;
     o += 16;
+  }
+  if (i < length && length - i < 16 && o + 16 <= kDecodedTextLimit) {
+    // The last bytes of the line, zero-padded: the padding ends the run.
+    const __m128i bytes = LoadShort(reinterpret_cast<const char*>(in + i), length - i);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), bytes);
+    const unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(bytes)) |
+                          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+    const auto run = static_cast<size_t>(std::countr_zero(stop));
+    *at = i + run;
+    *pos = o + run;
+    return;
   }
 #endif
   while (i < length && o < kDecodedTextLimit && static_cast<unsigned char>(in[i] - 1) < 0x7F) {
@@ -110,24 +118,31 @@ size_t AsciiPrefixLength(const char* text, size_t length) {
   size_t i = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
-  const auto stops = [&](size_t at) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+  const auto stopsOf = [&](__m128i bytes) {
     return static_cast<unsigned>(_mm_movemask_epi8(bytes)) |
            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+  };
+  const auto stops = [&](size_t at) {
+    return stopsOf(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)));
   };
   for (; i + 16 <= length; i += 16) {
     if (const unsigned stop = stops(i); stop != 0) {
       return i + static_cast<size_t>(std::countr_zero(stop));
     }
   }
-  if (i < length && length >= 16) {
-    // The last bytes: the 16 that end with them, so nothing past the text is read.
-    const unsigned stop = stops(length - 16) >> (16 - (length - i));
-    return stop != 0 ? i + static_cast<size_t>(std::countr_zero(stop)) : length;
+  if (i < length) {
+    // The last bytes: the 16 that end with them, or, in a shorter text, the bytes zero-padded
+    // (the padding stops the run at the end). Nothing past the text is read.
+    const unsigned stop = length >= 16
+                              ? stops(length - 16) >> (16 - (length - i)) | 1u << (length - i)
+                              : stopsOf(LoadShort(text, length));
+    return i + static_cast<size_t>(std::countr_zero(stop));
   }
-#endif
+  return i;
+#else
   while (i < length && static_cast<unsigned char>(p[i] - 1) < 0x7F) ++i;
   return i;
+#endif
 }
 
 int DecodeEucJp(const char* line, char* out) {
@@ -178,9 +193,17 @@ int DecodeEucJp(const char* line, size_t length, char* out) {
           result = kDecodeOverflow;
           break;
         }
-        o[0] = static_cast<unsigned char>(0xE0 | codePoint >> 12);
-        o[1] = static_cast<unsigned char>(0x80 | (codePoint >> 6 & 0x3F));
-        o[2] = static_cast<unsigned char>(0x80 | (codePoint & 0x3F));
+        const uint32_t bytes = (0xE0 | codePoint >> 12) | (0x80 | (codePoint >> 6 & 0x3F)) << 8 |
+                               (0x80 | (codePoint & 0x3F)) << 16;
+        if constexpr (std::endian::native == std::endian::little) {
+          // One store of four: the fourth byte is overwritten by what follows, and the
+          // buffer always has room for it behind a character that fits.
+          std::memcpy(o, &bytes, 4);
+        } else {
+          o[0] = static_cast<unsigned char>(bytes);
+          o[1] = static_cast<unsigned char>(bytes >> 8);
+          o[2] = static_cast<unsigned char>(bytes >> 16);
+        }
         pos += 3;
       } else if (codePoint >= 0x80) {
         if (pos + 2 > kDecodedTextLimit) {

@@ -4,9 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "router/short_load.h"
 
 namespace korvo {
 
@@ -51,8 +49,7 @@ constexpr MarkTable kMarks;
 
 #if defined(__SSE2__)
 // Marks of the 16 bytes at p, one bit each; their NUL bytes are or-ed into `*nul` as 0xFF.
-inline unsigned Mark16(const char* p, __m128i* nul) {
-  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+inline unsigned Mark16(__m128i b, __m128i* nul) {
   __m128i m = _mm_cmpeq_epi8(_mm_min_epu8(b, _mm_set1_epi8(0x20)), b);  // up to the blank
   // "<", "=" and ">" are consecutive: one signed compare after moving them to the bottom.
   m = _mm_or_si128(m, _mm_cmplt_epi8(_mm_add_epi8(b, _mm_set1_epi8(0x80 - '<')),
@@ -72,26 +69,37 @@ uint64_t MarkWord(const char* line, size_t from, size_t n, size_t* end) {
   const char* p = line + from;
   uint64_t marks = 0;
   size_t i = 0;
-  bool mayHoldNul = true;
+  bool nul = false;
 #if defined(__SSE2__)
-  __m128i nul = _mm_setzero_si128();
-  for (; i + 16 <= n; i += 16) marks |= static_cast<uint64_t>(Mark16(p + i, &nul)) << i;
+  __m128i nulBytes = _mm_setzero_si128();
+  const auto load = [](const char* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  };
+  for (; i + 16 <= n; i += 16) marks |= static_cast<uint64_t>(Mark16(load(p + i), &nulBytes)) << i;
   if (i < n && from + n >= 16) {
     // The last bytes: the 16 that end with them, so nothing past the line is read.
-    marks |= static_cast<uint64_t>(Mark16(p + n - 16, &nul) >> (16 - (n - i))) << i;
+    marks |= static_cast<uint64_t>(Mark16(load(p + n - 16), &nulBytes) >> (16 - (n - i))) << i;
     i = n;
   }
-  mayHoldNul = i < n || _mm_movemask_epi8(nul) != 0;
+  nul = _mm_movemask_epi8(nulBytes) != 0;
+  if (i < n) {
+    // A line shorter than 16 bytes, zero-padded; the padding is neither marked nor a NUL.
+    __m128i shortNul = _mm_setzero_si128();
+    const unsigned keep = (1u << n) - 1;
+    marks = Mark16(LoadShort(p, n), &shortNul) & keep;
+    nul = (static_cast<unsigned>(_mm_movemask_epi8(shortNul)) & keep) != 0;
+    i = n;
+  }
 #endif
   for (; i < n; ++i) {
-    marks |= static_cast<uint64_t>(kMarks.mark[static_cast<unsigned char>(p[i])]) << i;
+    const auto b = static_cast<unsigned char>(p[i]);
+    marks |= static_cast<uint64_t>(kMarks.mark[b]) << i;
+    nul |= b == 0;
   }
-  if (mayHoldNul) {
-    if (const void* at = std::memchr(p, '\0', n)) {
-      const auto kept = static_cast<size_t>(static_cast<const char*>(at) - p);
-      *end = from + kept;
-      marks &= kept == 0 ? 0 : ~uint64_t{0} >> (kWordBytes - kept);
-    }
+  if (nul) {
+    const auto kept = static_cast<size_t>(static_cast<const char*>(std::memchr(p, '\0', n)) - p);
+    *end = from + kept;
+    marks &= kept == 0 ? 0 : ~uint64_t{0} >> (kWordBytes - kept);
   }
   return marks;
 }
@@ -107,16 +115,17 @@ template <typename Stop>
 inline size_t PageTokenizer::Cursor::Next(size_t from, Stop stop) const {
   // No mark lies at or past the end and an empty word follows the marks, so only the words
   // need checking against the end.
-  size_t word = from / kWordBytes;
-  uint64_t bits = marks[word] & (~uint64_t{0} << (from % kWordBytes));
+  size_t base = from;
+  uint64_t bits = marks[from / kWordBytes] >> (from % kWordBytes);
   while (true) {
     while (bits != 0) {
-      const size_t at = word * kWordBytes + static_cast<size_t>(std::countr_zero(bits));
+      const size_t at = base + static_cast<unsigned>(std::countr_zero(bits));
       if (stop(line[at])) return at;
       bits &= bits - 1;
     }
-    if (++word * kWordBytes >= end) return end;
-    bits = marks[word];
+    base = (base | (kWordBytes - 1)) + 1;
+    if (base >= end) return end;
+    bits = marks[base / kWordBytes];
   }
 }
 
@@ -272,6 +281,8 @@ int PageTokenizer::HandleStartTag(Cursor& c) {
   if (c.line[c.pos] == '>') {
     c.Advance(1);
   } else {
+    // The name ended at a blank: the attributes start after it.
+    c.Advance(1);
     size_t nameStart = c.pos;  // where the current attribute name began
     bool tagEnded = false;
     while (!tagEnded) {
