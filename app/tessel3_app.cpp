@@ -6,14 +6,12 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QThread>
-#include <QTimer>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -77,20 +75,6 @@ void OnEndSignal(int number) {
     [[maybe_unused]] const ssize_t written = write(fd, &byte, 1);
   }
   errno = savedErrno;
-}
-
-// A message box or dialog nobody is left to answer must not hold the end: each is closed as
-// its close box would (the answer that starts nothing). Bounded, in case one will not close.
-void CloseModalDialogs(const QWidget* mainWindow) {
-  for (int i = 0; i < 8; ++i) {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || modal == mainWindow) return;
-    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-      dialog->reject();
-    } else {
-      modal->close();
-    }
-  }
 }
 
 }  // namespace
@@ -367,16 +351,10 @@ int CTessel3App::InitInstance(int argc, char** argv) {
     shown->activateWindow();
   });
   // The session ends the program (SIGTERM, SIGHUP, SIGINT): the main window ends as with the
-  // exit command, so position and settings are saved and the icon removed. Boxes that come
-  // up while the end is under way (a run finishing meanwhile) are closed as well.
-  QTimer closingBoxes;
-  QObject::connect(&closingBoxes, &QTimer::timeout, &window,
-                   [shown] { CloseModalDialogs(shown.data()); });
-  QObject::connect(endSignals.get(), &EndSignals::received, &window, [shown, &closingBoxes] {
-    if (shown.isNull()) return;
-    CloseModalDialogs(shown.data());
-    shown->OnCommand(ID_EXIT);
-    closingBoxes.start(100);
+  // exit command, which also closes any dialog or box still open, so position and settings
+  // are saved and the icon removed.
+  QObject::connect(endSignals.get(), &EndSignals::received, &window, [shown] {
+    if (!shown.isNull()) shown->OnCommand(ID_EXIT);
   });
   window.DoModal();
   return 0;

@@ -1,5 +1,6 @@
 #include "app/tessel3_dlg.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/first_paint_report.h"
 #include "platform/fonts.h"
@@ -18,10 +20,12 @@
 #include "platform/message_box.h"
 #include "platform/notify_icon.h"
 #include "platform/url_opener.h"
+#include "platform/window_system.h"
 #include "res/pictures.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
 #include "settings/app_settings.h"
+#include "settings/key_store.h"
 
 namespace korvo {
 namespace {
@@ -35,6 +39,19 @@ QString Text(int stringId) {
 QString AccessibleText(const QString& text) {
   QString name = text;
   return name.remove(QLatin1Char('&'));
+}
+
+// What a box nobody may answer any more answers: the choice that starts nothing.
+MsgAnswer RefusingAnswer(MsgButtons buttons) {
+  switch (buttons) {
+    case MsgButtons::Ok:
+      return MsgAnswer::Ok;
+    case MsgButtons::OkCancel:
+      return MsgAnswer::Cancel;
+    case MsgButtons::YesNo:
+      return MsgAnswer::No;
+  }
+  return MsgAnswer::Cancel;
 }
 
 int TimerInterval(int timerId) {
@@ -71,7 +88,8 @@ CTessel3Dlg::CTessel3Dlg(WindowServices services, QWidget* parent)
       connectStatusCtrl(&clientArea_),
       notifyCtrl(&clientArea_),
       reloadButton(QStringLiteral("BTN_RELOAD(&G)"), &clientArea_),
-      switchButton(QStringLiteral("BTN_SWITCH(&S)"), &clientArea_),
+      // Not S: Alt+S opens the システム(S) menu.
+      switchButton(QStringLiteral("BTN_SWITCH(&W)"), &clientArea_),
       detailButton(QStringLiteral("BTN_DETAIL(&D)"), &clientArea_),
       standbyButton(QStringLiteral("休止状態(&T)"), &clientArea_),
       rebootButton(QStringLiteral("再起動(&R)"), &clientArea_),
@@ -83,6 +101,10 @@ CTessel3Dlg::CTessel3Dlg(WindowServices services, QWidget* parent)
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setModal(false);
+  placesWindows_ = WindowSystemPlacesWindows();
+  if (!services_.minimizeTookEffect && CanConfirmMinimize()) {
+    services_.minimizeTookEffect = MinimizeTookEffect;
+  }
   setFont(ProgramFont("MS UI Gothic", 12));
   // The dialog and its statics sit on white.
   QPalette white = palette();
@@ -187,7 +209,9 @@ void CTessel3Dlg::OnInitDialog() {
                             : QRect(0, 0, 1024, 768);
   controller_->settings = LoadSettings(services_.settingsFiles, desktop.width(), desktop.height());
   const AppSettings& settings = controller_->settings;
-  move(settings.window_pos_x, settings.window_pos_y);
+  // Where the window system places windows itself, the position stays as loaded, to be
+  // saved back unchanged for the next session that can use it.
+  if (placesWindows_) move(settings.window_pos_x, settings.window_pos_y);
   windowPos = QPoint(settings.window_pos_x, settings.window_pos_y);
   OpenHistory();
 
@@ -401,6 +425,9 @@ void CTessel3Dlg::FocusControl(int id) {
 }
 
 MsgAnswer CTessel3Dlg::ShowMessage(int stringId, MsgButtons buttons, MsgIcon icon) {
+  // Once the end is under way a step still gets its answer, in order, but no box holds the
+  // end up.
+  if (ending_) return RefusingAnswer(buttons);
   return services_.messages->Show(this, stringId, buttons, icon);
 }
 
@@ -413,7 +440,24 @@ void CTessel3Dlg::PostCommand(int commandId) {
 }
 
 void CTessel3Dlg::EndDialog() {
+  ending_ = true;
+  // Dialogs and boxes are modal to this window only, so the end can be asked for (the
+  // notification menu, a signal) while one is open; nobody is left to answer them.
+  CloseOpenDialogs();
   QDialog::reject();
+}
+
+void CTessel3Dlg::CloseOpenDialogs() {
+  // Innermost first; bounded, in case one will not close.
+  for (int i = 0; i < 8; ++i) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == this) return;
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+      dialog->reject();
+    } else {
+      modal->close();
+    }
+  }
 }
 
 void CTessel3Dlg::SetTimerRunning(int timerId, bool running) {
@@ -486,7 +530,7 @@ void CTessel3Dlg::keyPressEvent(QKeyEvent* event) {
 
 void CTessel3Dlg::moveEvent(QMoveEvent* event) {
   DialogBase::moveEvent(event);
-  if (!isMinimized()) windowPos = pos();
+  if (placesWindows_ && !isMinimized()) windowPos = pos();
 }
 
 void CTessel3Dlg::changeEvent(QEvent* event) {
@@ -505,10 +549,7 @@ void CTessel3Dlg::hideEvent(QHideEvent* event) {
 }
 
 void CTessel3Dlg::SaveSettingsAndRemoveIcon() {
-  AppSettings& settings = controller_->settings;
-  settings.window_pos_x = windowPos.x();
-  settings.window_pos_y = windowPos.y();
-  SaveSettings(services_.settingsFiles, settings);
+  SaveSettingsAtEnd();
   if (services_.notifyIcon != nullptr) services_.notifyIcon->Remove();
 }
 
@@ -516,10 +557,20 @@ void CTessel3Dlg::OnSessionEnding() {
   if (!initialised_) return;
   // The icon stays: the log-off may still be cancelled, and a window kept in the
   // notification area would otherwise be out of reach.
+  SaveSettingsAtEnd();
+}
+
+void CTessel3Dlg::SaveSettingsAtEnd() {
   AppSettings& settings = controller_->settings;
   settings.window_pos_x = windowPos.x();
   settings.window_pos_y = windowPos.y();
+  // The stored password is sealed again with the key from the keyring. A keyring that does
+  // not answer at once must not keep the desktop waiting for the program to end: the
+  // password then keeps its stored form and every other value is still written.
+  const int usual = KeyringCallTimeout();
+  SetKeyringCallTimeout(std::min(usual, kEndKeyringTimeoutMs));
   SaveSettings(services_.settingsFiles, settings);
+  SetKeyringCallTimeout(usual);
 }
 
 }  // namespace korvo

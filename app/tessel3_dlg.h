@@ -74,6 +74,10 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   static constexpr QPoint kCheckPos{220, 250};
   // The push buttons' size in dialog units.
   static constexpr QSize kPushButtonUnits{43, 13};
+  // How long after a minimise request the window is looked at to see whether it went.
+  static constexpr int kMinimizeCheckMs = 400;
+  // The longest one keyring call may take while the settings are saved at the end.
+  static constexpr int kEndKeyringTimeoutMs = 300;
   // Tops of the four detail lines, at x 10 in the detail area.
   static constexpr std::array<int, 4> kDetailLineTops{10, 25, 40, 55};
   static constexpr int kDetailLineX = 10;
@@ -142,6 +146,13 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   bool detailOpen = true;
   bool aboutClosed = true;
   QPoint windowPos;
+  // Whether this desktop minimises: learnt from the first minimise request. Where it does
+  // not (sway and other wlroots compositors, a window manager without minimise), taking the
+  // window away hides it to the notification area instead.
+  enum class MinimizeSupport { Unknown, Works, Missing };
+  MinimizeSupport minimizeSupport = MinimizeSupport::Unknown;
+  // The window is ending: open dialogs and boxes have been closed and no new ones are shown.
+  bool ending() const { return ending_; }
 
  protected:
   void OnTimer(int id) override;
@@ -166,6 +177,13 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   bool SetMenuCheck(int commandId, bool checked);
   void OpenOnlineHelp();
   void RestoreOrMinimize();
+  void TakeWindowAway();
+  void BringWindowBack();
+  void HideToNotifyArea();
+  // Closes the dialogs and message boxes open on this window, as their close boxes would.
+  void CloseOpenDialogs();
+  // The settings saved with a short keyring time-out, so a slow keyring cannot hold the end.
+  void SaveSettingsAtEnd();
   void PlaceControls();
   void ResizeToClient();
   void LoadPictures();
@@ -212,6 +230,12 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   QPushButton checkButton;
   bool initialised_ = false;
   bool notifyAreaMissing_ = false;  // message 134 was shown: the window is never hidden
+  // Wayland neither reports nor takes a window's position: the loaded one is kept.
+  bool placesWindows_ = true;
+  bool ending_ = false;
+  // Counts the requests that take the window away or bring it back; a minimise check that
+  // finds a later request made meanwhile has nothing to decide.
+  int windowRequest_ = 0;
   std::atomic<bool> destroying_{false};
   // Tasks from worker threads wait here; the mutex makes the hand-over visible to race checkers
   // too, which do not see the locking inside Qt's event queue.

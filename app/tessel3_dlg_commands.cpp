@@ -72,7 +72,7 @@ void CTessel3Dlg::OnCommand(int commandId) {
 }
 
 void CTessel3Dlg::ShowAboutDialog() {
-  if (services_.dialogs == nullptr) return;
+  if (services_.dialogs == nullptr || ending_) return;
   std::unique_ptr<QDialog> about = services_.dialogs->CreateAboutDialog(this);
   if (!about) return;
   aboutClosed = false;
@@ -86,10 +86,48 @@ void CTessel3Dlg::RestoreOrMinimize() {
   if (isVisible() && !isMinimized()) {
     // Posted, as the system's minimise command would be.
     QTimer::singleShot(0, this, [this] {
-      if (!destroying_.load()) showMinimized();
+      if (!destroying_.load()) TakeWindowAway();
     });
     return;
   }
+  BringWindowBack();
+}
+
+void CTessel3Dlg::TakeWindowAway() {
+  const int request = ++windowRequest_;
+  if (minimizeSupport == MinimizeSupport::Missing) {
+    HideToNotifyArea();
+    return;
+  }
+  showMinimized();
+  if (minimizeSupport == MinimizeSupport::Works || !services_.minimizeTookEffect) return;
+  // A compositor that minimised the window stops sending it frames: ask for one, so the
+  // window system can tell.
+  clientArea_.update();
+  QTimer::singleShot(kMinimizeCheckMs, this, [this, request] {
+    if (destroying_.load() || request != windowRequest_) return;
+    if (services_.minimizeTookEffect(*this)) {
+      minimizeSupport = MinimizeSupport::Works;
+      return;
+    }
+    // Asked to minimise, still on screen: this desktop cannot minimise. From now on the
+    // window goes to the notification area, as it does when closed with the program kept
+    // there.
+    minimizeSupport = MinimizeSupport::Missing;
+    HideToNotifyArea();
+  });
+}
+
+void CTessel3Dlg::HideToNotifyArea() {
+  // No longer minimised, so it comes back as it was; without a notification area a hidden
+  // window could not be reached again, so it stays.
+  setWindowState(windowState() & ~Qt::WindowMinimized);
+  if (!notifyAreaMissing_) hide();
+  UpdateNotifyMenu();
+}
+
+void CTessel3Dlg::BringWindowBack() {
+  ++windowRequest_;
   showNormal();
   raise();
   activateWindow();
@@ -150,7 +188,7 @@ void CTessel3Dlg::OpenOnlineHelp() {
 
 bool CTessel3Dlg::RunOptionsDialog() {
   Controller& c = *controller_;
-  if (c.optionsOpen || services_.dialogs == nullptr) return false;
+  if (c.optionsOpen || services_.dialogs == nullptr || ending_) return false;
   c.optionsOpen = true;
   bool accepted = true;
   bool lastPass = false;
@@ -184,8 +222,8 @@ bool CTessel3Dlg::RunOptionsDialog() {
         poll = false;
       }
     }
+    if (ending_ || destroying_.load()) break;
     if (poll && c.appState.current == AppState::Idle) c.StartWorker(WorkerOperation::StatusPoll);
-    if (destroying_.load()) break;
   }
   c.optionsOpen = false;
   c.setupMode = false;

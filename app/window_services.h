@@ -46,6 +46,9 @@ struct WindowServices {
   std::string historyPath;
   // Creates (true) or removes (false) the start-with-the-session entry.
   std::function<void(bool create)> updateStartupShortcut;
+  // Whether a minimise asked for a moment ago has taken effect. Unset: the window system's
+  // own answer where it can give one (platform/window_system.h), else the minimise is trusted.
+  std::function<bool(const QWidget& window)> minimizeTookEffect;
 };
 
 }  // namespace korvo

@@ -9,13 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/exit_status.h"
 #include "router/router_operations.h"
 #include "settings/environment.h"
 
 namespace korvo {
-
-inline constexpr int kExitUsage = 64;
-inline constexpr int kExitCancelled = 65;  // the user said no at the question
 
 // Makes the router link for the hosts of the settings (router_host, maker_host).
 using RouterFactory = std::function<std::unique_ptr<RouterOperations>(
@@ -34,10 +32,17 @@ struct CliContext {
   Environment env;
   RouterFactory makeRouter;  // empty: the real RouterClient
   WatchPause pause;          // empty: wait, ending on SIGINT, SIGTERM or SIGPIPE
+  // Set by the run: status --watch ended because the reader of `out` went away, so the
+  // output's failure is no error.
+  bool readerGone = false;
 };
 
 // `args` without the program name. Returns the exit status: the LinkResult of the
-// operation, kExitUsage or kExitCancelled; 0 when status --watch has been stopped.
+// operation, or one of exit_status.h; 0 when status --watch has been stopped.
 int RunCli(const std::vector<std::string>& args, CliContext& context);
+
+// The end of the program's standard output after RunCli: flushed and closed, a failure said on
+// `context.err` and kExitIoError in place of `status`.
+int CloseStandardOutput(int status, CliContext& context);
 
 }  // namespace korvo

@@ -11,6 +11,8 @@ class JsonWriter {
  public:
   JsonWriter& Field(std::string_view name, std::string_view text);
   JsonWriter& Field(std::string_view name, int64_t number);
+  // A nested object.
+  JsonWriter& Field(std::string_view name, const JsonWriter& object);
   // The object, without a line break.
   std::string Finish() const;
 

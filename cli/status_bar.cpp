@@ -1,8 +1,10 @@
 #include "cli/status_bar.h"
 
 #include "cli/json_writer.h"
+#include "cli/shown_text.h"
 #include "cli/status_report.h"
 #include "controller/indicator_rules.h"
+#include "res/strings.h"
 
 namespace korvo {
 
@@ -76,28 +78,35 @@ std::string BarClass(LinkResult result, const RouterStatus* s) {
   return "connected";
 }
 
-std::string WaybarJson(LinkResult result, const RouterStatus* s) {
+std::string WaybarJson(LinkResult result, const RouterStatus* s, const FailureReport* failure) {
   if (result != kLinkOk) s = nullptr;
+  std::string tooltip = Tooltip(s);
+  if (!s && failure) {
+    tooltip = LoadString(failure->messageId);
+    if (!failure->line.empty()) tooltip += "\n" + failure->line;
+  }
   JsonWriter json;
-  json.Field("text", s ? BarText(*s) : "--")
-      .Field("tooltip", Tooltip(s))
+  json.Field("text", PangoText(s ? BarText(*s) : "--"))
+      .Field("tooltip", PangoText(tooltip))
       .Field("class", BarClass(result, s));
   if (s && PercentKnown(*s)) json.Field("percentage", static_cast<int64_t>(s->battery_percent));
   return json.Finish();
 }
 
-std::string StatusLine(StatusFormat format, LinkResult result, const RouterStatus* status) {
+std::string StatusLine(StatusFormat format, LinkResult result, const RouterStatus* status,
+                       const FailureReport* failure) {
   if (result != kLinkOk) status = nullptr;
+  if (result == kLinkOk) failure = nullptr;
   switch (format) {
     case StatusFormat::Waybar:
-      return WaybarJson(result, status);
+      return WaybarJson(result, status, failure);
     case StatusFormat::Text:
-      return SummaryLine(result, status);
+      return SummaryLine(result, status, failure);
     case StatusFormat::Json:
     case StatusFormat::Lines:
       break;
   }
-  return ResultJson(result, status);
+  return ResultJson(result, status, failure);
 }
 
 }  // namespace korvo

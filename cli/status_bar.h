@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/cli_options.h"
+#include "cli/failure_report.h"
 #include "router/link_types.h"
 
 namespace korvo {
@@ -20,12 +21,15 @@ std::chrono::milliseconds WatchPeriod(int32_t reloadCycle);
 std::string BarClass(LinkResult result, const RouterStatus* status);
 
 // {"text":..,"tooltip":..,"class":..,"percentage":..}: text the battery and a connection
-// word ("80% WiMAX", "--" for a failed poll), tooltip the notification icon's, percentage only
-// while the battery percent is known.
-std::string WaybarJson(LinkResult result, const RouterStatus* status);
+// word ("80% WiMAX", "--" for a failed poll), tooltip the notification icon's (for a failed
+// poll with `failure`, its message and facts), percentage only while the battery percent is
+// known. waybar reads text and tooltip as Pango markup: "&", "<" and ">" come as entities.
+std::string WaybarJson(LinkResult result, const RouterStatus* status,
+                       const FailureReport* failure = nullptr);
 
 // The one line `format` writes for one poll (`status` only when it succeeded), without the
-// line break. Not for StatusFormat::Lines.
-std::string StatusLine(StatusFormat format, LinkResult result, const RouterStatus* status);
+// line break; `failure` says more about a failed one. Not for StatusFormat::Lines.
+std::string StatusLine(StatusFormat format, LinkResult result, const RouterStatus* status,
+                       const FailureReport* failure = nullptr);
 
 }  // namespace korvo

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "cli/json_writer.h"
+#include "cli/shown_text.h"
 #include "res/strings.h"
 
 namespace korvo {
@@ -38,13 +39,13 @@ std::string BatteryText(int32_t percent) {
 std::string StatusText(const RouterStatus& s) {
   std::string text;
   for (const std::string& line : {
-           Format(126, s.connection_text),
+           Format(126, TerminalText(s.connection_text)),
            Format(142, RadioText(s.radio_level)),
            Format(143, BatteryText(s.battery_percent)),
-           Format(103, s.wan_address),
-           Format(160, s.wifi_wan_link),
-           Format(159, s.domain_name),
-           Format(102, s.firmware_version),
+           Format(103, TerminalText(s.wan_address)),
+           Format(160, TerminalText(s.wifi_wan_link)),
+           Format(159, TerminalText(s.domain_name)),
+           Format(102, TerminalText(s.firmware_version)),
        }) {
     text += line;
     text += '\n';
@@ -56,15 +57,17 @@ std::string StatusText(const RouterStatus& s) {
   return text;
 }
 
-std::string SummaryLine(LinkResult result, const RouterStatus* s) {
+std::string SummaryLine(LinkResult result, const RouterStatus* s, const FailureReport* failure) {
+  if (!s && failure) return std::string(LoadString(failure->messageId));
   if (!s) return std::string(LoadString(result == kLinkRefused ? 120 : 119));
-  return Format(126, s->connection_text) + " / " + Format(142, RadioText(s->radio_level)) + " / " +
+  return Format(126, TerminalText(s->connection_text)) + " / " +
+         Format(142, RadioText(s->radio_level)) + " / " +
          Format(143, BatteryText(s->battery_percent));
 }
 
-std::string ResultJson(LinkResult result, const RouterStatus* s) {
+std::string ResultJson(int result, const RouterStatus* s, const FailureReport* failure) {
   JsonWriter json;
-  json.Field("result", static_cast<int64_t>(result));
+  json.Field("result", static_cast<int64_t>(failure ? failure->exitStatus : result));
   if (s) {
     json.Field("firmware_version", s->firmware_version)
         .Field("firmware_update", s->firmware_update)
@@ -77,6 +80,7 @@ std::string ResultJson(LinkResult result, const RouterStatus* s) {
         .Field("domain_name", s->domain_name)
         .Field("wifi_wan_link", s->wifi_wan_link);
   }
+  if (failure) json.Field("error", ErrorJson(*failure));
   return json.Finish();
 }
 

@@ -4,18 +4,24 @@
 
 #include <string>
 
+#include "cli/failure_report.h"
 #include "router/link_types.h"
 
 namespace korvo {
 
-// One line per value, each ending in a line break.
+// One line per value, each ending in a line break. The router's texts are made safe for a
+// terminal (TerminalText).
 std::string StatusText(const RouterStatus& status);
 
 // Connection, signal and battery on one line, joined by " / "; for a failed poll (`status`
-// null) the message the status command gives for `result`.
-std::string SummaryLine(LinkResult result, const RouterStatus* status);
+// null) the message of `failure`, or without one the message the status command gives for
+// `result`.
+std::string SummaryLine(LinkResult result, const RouterStatus* status,
+                        const FailureReport* failure = nullptr);
 
-// {"result":N} and, when `status` is given, its ten fields under their own names.
-std::string ResultJson(LinkResult result, const RouterStatus* status = nullptr);
+// {"result":N} and, when `status` is given, its ten fields under their own names; with
+// `failure`, "result" is its exit status and "error" its facts (ErrorJson).
+std::string ResultJson(int result, const RouterStatus* status = nullptr,
+                       const FailureReport* failure = nullptr);
 
 }  // namespace korvo

@@ -104,8 +104,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The fonts are loaded from their files by path, so no library dependency names them.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, fonts-dejavu-core")
-# Qt's own Japanese texts of the standard buttons.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+# Qt's own Japanese texts of the standard buttons, and Qt's Wayland platform: without it a
+# Wayland session runs the program through Xwayland, and one without Xwayland (sway as
+# installed) cannot show it at all.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
 # The keyring library is loaded only when used, so dpkg-shlibdeps cannot see it; without it
 # the key file is used.
 if(KORVO_KEYRING)

@@ -10,6 +10,7 @@ fixtures change.
 import base64
 import pathlib
 import shutil
+import zlib
 
 HERE = pathlib.Path(__file__).resolve().parent
 FIXTURES = HERE.parent / "tests" / "fixtures"
@@ -180,6 +181,16 @@ def profile_seeds():
         write("fuzz_profile", name, text.encode("utf-8"))
     write("fuzz_profile", "binary", b"[router_info]\nconnect_pass=a\x00b\nx=\xff\xfe\xc3\x28\n\r\r\n")
     write("fuzz_profile", "cr-only", b"[application_info]\rreload_cycle=1\r")
+    # As the Windows version writes them: in the ANSI code page, or UTF-16 after its mark.
+    windows = ("; ルータの設定\r\n[router_info]\r\nconnect_user=ユーザ\r\n"
+               "connect_domain=\"127.0.0.1:8080\"\r\nconnect_pass='quoted'\r\n")
+    write("fuzz_profile", "cp932", windows.encode("cp932"))
+    write("fuzz_profile", "cp932-broken",
+          b"[router_info]\nconnect_user=\x81\nconnect_domain=\x85\x40\x81=\x83\n")
+    write("fuzz_profile", "utf16le", b"\xff\xfe" + windows.encode("utf-16-le"))
+    write("fuzz_profile", "utf16be", b"\xfe\xff" + windows.encode("utf-16-be"))
+    write("fuzz_profile", "utf16-odd",
+          b"\xff\xfe" + "[router_info]\nconnect_user=a".encode("utf-16-le") + b"\x00\xd8x")
 
 
 def password_seeds():
@@ -226,7 +237,32 @@ PROFILE_WORDS = [
     "window_pos_y=", "app_startup=", "app_keep_task=", "connect_domain=", "connect_user=",
     "connect_pass=", "connect_rt_pw=", "router_host=", "maker_host=", "enc1:", ";", "=", "[",
     "]", "\r\n", "\xef\xbb\xbf", "-2147483649", "99999999999",
+    # Files the Windows version writes: UTF-16 marks and line breaks, quotes, code page 932
+    # lead bytes (one that takes "\\" as its trail byte, one of the IBM extensions).
+    "\xff\xfe", "\xfe\xff", "\x0a\x00", "\x0d\x00\x0a\x00", "=\x00", "[\x00", "\"", "'",
+    r"\x83\x5c", "\x81", r"\xfa\x5c", "\x00\xd8",
 ]
+
+
+def history_line(kind, time, percent, charging, bars, radio, connection):
+    body = f"{kind} {time} {percent} {charging} {bars} {radio} {connection}"
+    return f"{body} {zlib.crc32(body.encode()):08x}\n".encode()
+
+
+def history_seeds():
+    clear("fuzz_history")
+    now = 1_900_000_000
+    day = [history_line("S", now - 3600 + 60 * i, 80 - i // 3, 0, 4, 3, 2) for i in range(20)]
+    write("fuzz_history", "day", b"".join(day))
+    write("fuzz_history", "gap", b"".join(day[:5]) + history_line("G", now - 2000, 0, 0, 0, 0, 0)
+          + b"".join(day[5:]))
+    write("fuzz_history", "charging", history_line("S", now, -1, 1, 5, 4, 2))
+    write("fuzz_history", "cut-short", b"".join(day[:3]) + day[3][:17])
+    write("fuzz_history", "damaged", day[0] + day[1].replace(b"S", b"X", 1) + b"garbage\n"
+          + day[2][:-10] + b"00000000\n")
+    write("fuzz_history", "old-and-new", history_line("S", now - 8 * 86400, 50, 0, 3, 2, 2) + day[0])
+    write("fuzz_history", "unordered", day[5] + day[1] + day[5] + day[0])
+    write("fuzz_history", "empty", b"")
 
 
 def dict_entry(data):
@@ -255,3 +291,4 @@ if __name__ == "__main__":
     http_seeds()
     profile_seeds()
     password_seeds()
+    history_seeds()

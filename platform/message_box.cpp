@@ -65,6 +65,9 @@ std::unique_ptr<QMessageBox> QtMessageBoxes::Build(QWidget* parent, int stringId
       parent);
   // The string table holds plain text with line breaks, never markup.
   box->setTextFormat(Qt::PlainText);
+  // A box belongs to its window, as the original's boxes belong to the main window: the
+  // program's other windows (the notification icon's menu above all) keep working meanwhile.
+  if (parent != nullptr) box->setWindowModality(Qt::WindowModal);
   switch (buttons) {
     case MsgButtons::Ok:
       box->setStandardButtons(QMessageBox::Ok);

@@ -18,7 +18,8 @@ namespace korvo {
 class MessageBoxes {
  public:
   virtual ~MessageBoxes() = default;
-  // Shows the text of string `stringId` modally and returns the answer.
+  // Shows the text of string `stringId` modally (to `parent` only, when there is one) and
+  // returns the answer.
   virtual MsgAnswer Show(QWidget* parent, int stringId, MsgButtons buttons, MsgIcon icon) = 0;
 };
 

@@ -5,6 +5,9 @@
 namespace korvo {
 
 int QtModalRunner::RunModal(QDialog& dialog) {
+  // Modal to the window it belongs to only: the notification icon and its menu keep
+  // working while a dialog is open. A dialog without a parent blocks the whole program.
+  if (dialog.parentWidget() != nullptr) dialog.setWindowModality(Qt::WindowModal);
   return dialog.exec();
 }
 
@@ -17,7 +20,9 @@ int ScriptedModalRunner::RunModal(QDialog& dialog) {
                       ? QString::fromLatin1(dialog.metaObject()->className())
                       : dialog.objectName());
   dialog.setResult(QDialog::Rejected);
-  // Shown as exec() would show it, so the dialog's own set-up on showing runs; no event loop.
+  // Shown as exec() would show it, modal to its window as QtModalRunner makes it, so the
+  // dialog's own set-up on showing runs; no event loop.
+  if (dialog.parentWidget() != nullptr) dialog.setWindowModality(Qt::WindowModal);
   dialog.show();
   if (!scripts_.empty()) {
     Script script = std::move(scripts_.front());

@@ -13,7 +13,8 @@ namespace korvo {
 class ModalRunner {
  public:
   virtual ~ModalRunner() = default;
-  // Runs `dialog` modally; returns its result (QDialog::Accepted or QDialog::Rejected).
+  // Runs `dialog` modally (to its parent window only, when it has one); returns its result
+  // (QDialog::Accepted or QDialog::Rejected).
   virtual int RunModal(QDialog& dialog) = 0;
 };
 

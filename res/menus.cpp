@@ -4,10 +4,12 @@ namespace korvo {
 namespace {
 
 constexpr MenuItem kSystemItems[] = {
-    {32781, "Windows起動時に自動起動(&A)", true, true},
+    // An XDG autostart entry: it starts with the desktop session, not with the system.
+    {32781, "ログイン時に自動起動(&A)", true, true},
     {32783, "タスクトレイに常駐(&T)", true, true},
-    {32791, "デスクトップ通知", true, false},
-    {32790, "履歴..."},
+    // Mnemonics that no other item of this menu, the menu bar or the window's buttons use.
+    {32791, "デスクトップ通知(&N)", true, false},
+    {32790, "履歴...(&Y)"},
     {0, ""},
     {32772, "設定...(&S)"},
     {0, ""},

@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build-fuzz}
 SECONDS_EACH=${FUZZ_SECONDS:-30}
 JOBS=${FUZZ_JOBS:-1}
-ALL=(fuzz_decode_eucjp fuzz_page fuzz_http_answer fuzz_profile fuzz_password_forms)
+ALL=(fuzz_decode_eucjp fuzz_page fuzz_http_answer fuzz_profile fuzz_password_forms fuzz_history)
 TARGETS=("$@")
 [ ${#TARGETS[@]} -eq 0 ] && TARGETS=("${ALL[@]}")
 if [ "$JOBS" -gt 6 ]; then
@@ -33,6 +33,7 @@ max_len() {
     fuzz_http_answer) echo 16384 ;;    # several receives and an overlong line
     fuzz_profile) echo 4096 ;;
     fuzz_password_forms) echo 512 ;;
+    fuzz_history) echo 4096 ;;         # a few dozen lines
     *) echo 4096 ;;
   esac
 }

@@ -14,8 +14,8 @@ PACKAGES=(
   desktop-file-utils appstream
   curl strace
   # real desktops in the desktop tests: panels, compositors, accessibility
-  xfce4-panel xfwm4 xfconf lxqt-panel sway waybar weston grim qt6-wayland
-  at-spi2-core python3-pyatspi libsecret-tools
+  xfce4-panel xfwm4 xfconf lxqt-panel sway waybar weston grim qt6-wayland wtype
+  at-spi2-core python3-pyatspi python3-gi libsecret-tools
   # monitoring: korvo-wimax serve and its tests
   prometheus prometheus-cpp-dev libcivetweb-dev mosquitto mosquitto-clients libmosquitto-dev
   # benchmarks

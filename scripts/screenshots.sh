@@ -203,7 +203,7 @@ import -window root -crop 240x120+$((800 - 240))+0 +repage "$OUT/tray-menu.png"
 xdotool key Escape
 sleep 0.3
 
-# The menus. Alt+S belongs to the switch button as well, so the system menu is clicked.
+# The menus: the system menu by a click on the menu bar, the help menu by Alt+H.
 system_menu() {
   xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
   xdotool mousemove --window "$WINDOW" 20 8 click 1

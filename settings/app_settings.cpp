@@ -1,6 +1,8 @@
 #include "settings/app_settings.h"
 
+#include <cerrno>
 #include <limits>
+#include <system_error>
 
 #include "res/strings.h"
 #include "settings/password_protection.h"
@@ -46,6 +48,77 @@ size_t Utf16Length(std::string_view text) {
   return units;
 }
 
+KeyProblem ProblemOf(KeyFault fault) {
+  switch (fault) {
+    case KeyFault::None:
+      return KeyProblem::None;
+    case KeyFault::Missing:
+    case KeyFault::NotCreated:
+      return KeyProblem::KeyMissing;
+    case KeyFault::OpenToOthers:
+    case KeyFault::NotOwned:
+    case KeyFault::Link:
+    case KeyFault::Folder:
+    case KeyFault::NotRegular:
+      return KeyProblem::KeyRefused;
+    case KeyFault::Empty:
+    case KeyFault::WrongSize:
+    case KeyFault::Unreadable:
+      return KeyProblem::KeyDamaged;
+    case KeyFault::KeyringFailed:
+      return KeyProblem::KeyringFailed;
+    case KeyFault::WrongKey:
+      return KeyProblem::WrongKey;
+  }
+  return KeyProblem::WrongKey;
+}
+
+SaveProblem ProblemOfError(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return SaveProblem::DiskFull;
+    case EROFS:
+      return SaveProblem::ReadOnly;
+    case EACCES:
+    case EPERM:
+      return SaveProblem::Permission;
+    default:
+      return SaveProblem::Other;
+  }
+}
+
+std::string ErrorText(int error) {
+  return std::error_code(error, std::generic_category()).message();
+}
+
+// What is wrong with the key, as the middle of a sentence.
+std::string KeyReason(KeyProblem problem, const std::string& place) {
+  const std::string where = place.empty() ? std::string("the key file") : place;
+  switch (problem) {
+    case KeyProblem::None:
+      break;
+    case KeyProblem::KeyMissing:
+      return "its key was not found (looked for: " + where + ")";
+    case KeyProblem::KeyRefused:
+      return "the key file " + where +
+             " may not be used: it must be a regular file of yours that only you can read "
+             "(mode 0600)";
+    case KeyProblem::KeyDamaged:
+      return "the key file " + where + " is damaged or cannot be read (a key file holds " +
+             std::to_string(kSecretKeySize) + " bytes)";
+    case KeyProblem::KeyringFailed:
+      return (place.empty() ? std::string("the desktop keyring") : place) +
+             " did not answer in time or is locked";
+    case KeyProblem::WrongKey:
+      if (place.empty()) return "the stored text is damaged";
+      return "the key " + place +
+             " does not open it (it was stored with another key, on another account or "
+             "machine, or it was changed since)";
+  }
+  return std::string();
+}
+
 }  // namespace
 
 SettingsFiles SettingsFiles::ForUser(std::string_view baseName, const Environment& env,
@@ -71,26 +144,47 @@ int32_t ParseStoredNumber(std::string_view text) {
 }
 
 std::string DescribeKeyProblem(KeyProblem problem, const std::string& place) {
-  const std::string where = place.empty() ? std::string("the key") : place;
-  switch (problem) {
-    case KeyProblem::None:
-      return std::string();
-    case KeyProblem::KeyMissing:
-      return "the stored administrator password cannot be opened: its key was not found (" + where +
-             "); enter the password again in the settings";
-    case KeyProblem::KeyRefused:
-      return "the stored administrator password cannot be opened: the key file " + where +
-             " may not be used (it must be a regular file of yours, mode 0600)";
-    case KeyProblem::KeyDamaged:
-      return "the stored administrator password cannot be opened: the key file " + where +
-             " is damaged or unreadable; enter the password again in the settings";
-    case KeyProblem::KeyringFailed:
-      return "the stored administrator password cannot be opened: the desktop keyring (" + where +
-             ") did not answer or is locked; unlock it and try again";
-    case KeyProblem::WrongKey:
-      return "the stored administrator password cannot be opened with the key " + where +
-             " (written on another account or machine, or damaged); enter the password again in "
-             "the settings";
+  if (problem == KeyProblem::None) return std::string();
+  std::string advice = "enter the password again in the settings";
+  if (problem == KeyProblem::KeyRefused) {
+    advice = "make it a file of yours with mode 0600, or " + advice;
+  } else if (problem == KeyProblem::KeyringFailed) {
+    advice = "unlock the keyring and start the program again, or " + advice;
+  }
+  return "the stored administrator password cannot be opened: " + KeyReason(problem, place) + "; " +
+         advice;
+}
+
+std::string DescribeSaveResult(const SaveResult& result) {
+  const std::string file = result.path.empty() ? std::string("the settings file") : result.path;
+  const std::string notSaved = "the settings were not saved to " + file + ": ";
+  const std::string othersSaved = "; the other settings were saved to " + file;
+  switch (result.problem) {
+    case SaveProblem::None:
+      break;
+    case SaveProblem::DiskFull:
+      return notSaved + "the disk is full";
+    case SaveProblem::ReadOnly:
+      return notSaved + "the file system is read-only";
+    case SaveProblem::Permission:
+      return notSaved + "permission denied";
+    case SaveProblem::Unreadable:
+      return notSaved + "the file there cannot be read (" + ErrorText(result.error) +
+             "), so it was left as it is";
+    case SaveProblem::Other:
+      return notSaved + ErrorText(result.error);
+    case SaveProblem::PasswordTooLong:
+      return "the administrator password was not saved: it is longer than " +
+             std::to_string(kMaxPasswordLength) + " characters" + othersSaved;
+    case SaveProblem::ValueRefused:
+      return "a value was not saved: it holds a line break or a NUL character" + othersSaved;
+    case SaveProblem::PasswordNotProtected:
+      if (result.error != 0) {
+        return "the administrator password was not saved: no key could be made at " +
+               result.keyPlace + " (" + ErrorText(result.error) + ")" + othersSaved;
+      }
+      return "the administrator password was not saved: " +
+             KeyReason(result.keyProblem, result.keyPlace) + othersSaved;
   }
   return std::string();
 }
@@ -141,13 +235,15 @@ AppSettings LoadSettings(const SettingsFiles& files, int32_t desktopWidth, int32
   s.connect_pass = ReadPassword(profile, protection, "connect_pass",
                                 std::string(LoadString(kStringRemotePassword)));
   if (auto stored = NonEmpty(profile, kRouterInfo, "connect_rt_pw")) {
-    auto opened = protection.Unprotect(*stored, "connect_rt_pw");
+    KeyReport report;
+    auto opened = protection.Unprotect(*stored, "connect_rt_pw", &report);
     if (opened) {
       s.connect_rt_pw = std::move(*opened);
     } else {
       s.unopenedRtPw = std::move(*stored);
-      s.rtPwKeyProblem = KeyProblem::WrongKey;
-      s.rtPwKeyPlace = files.keyPath;
+      s.rtPwKeyProblem = ProblemOf(report.fault);
+      if (s.rtPwKeyProblem == KeyProblem::None) s.rtPwKeyProblem = KeyProblem::WrongKey;
+      s.rtPwKeyPlace = std::move(report.place);
     }
   }
   RouterHosts hosts = ReadHosts(profile);
@@ -156,15 +252,27 @@ AppSettings LoadSettings(const SettingsFiles& files, int32_t desktopWidth, int32
   return s;
 }
 
-bool SaveSettings(const SettingsFiles& files, const AppSettings& s) {
-  if (files.profilePath.empty()) return false;
+SaveResult SaveSettings(const SettingsFiles& files, const AppSettings& s) {
+  SaveResult result;
+  result.path = files.profilePath;
+  if (files.profilePath.empty()) {
+    result.problem = SaveProblem::Other;
+    result.error = ENOENT;
+    return result;
+  }
   Profile profile;
   // Never replace a file whose contents could not be read: they would be lost.
-  if (profile.Load(files.profilePath) == Profile::LoadResult::Failed) return false;
+  if (profile.Load(files.profilePath, &result.error) == Profile::LoadResult::Failed) {
+    result.problem = SaveProblem::Unreadable;
+    return result;
+  }
+  result.error = 0;
 
-  bool ok = true;
+  SaveProblem valueProblem = SaveProblem::None;
   auto set = [&](std::string_view section, std::string_view key, std::string_view value) {
-    ok = profile.SetString(section, key, value) && ok;
+    if (!profile.SetString(section, key, value) && valueProblem == SaveProblem::None) {
+      valueProblem = SaveProblem::ValueRefused;
+    }
   };
   set(kApplicationInfo, "app_version", s.app_version);
   set(kApplicationInfo, "reload_cycle", std::to_string(s.reload_cycle));
@@ -175,8 +283,9 @@ bool SaveSettings(const SettingsFiles& files, const AppSettings& s) {
   set(kApplicationInfo, "app_notify", std::to_string(s.app_notify));
   set(kRouterInfo, "connect_domain", s.connect_domain);
 
+  KeyReport keyReport;
   if (Utf16Length(s.connect_rt_pw) > kMaxPasswordLength) {
-    ok = false;  // the previous stored value stays
+    valueProblem = SaveProblem::PasswordTooLong;  // the previous stored value stays
   } else if (s.connect_rt_pw.empty()) {
     // Nothing to protect, and no key needed. A stored password that could not be opened is
     // kept: its key may be back next time (a locked keyring, a key file's mode put right).
@@ -186,14 +295,27 @@ bool SaveSettings(const SettingsFiles& files, const AppSettings& s) {
     }
   } else {
     PasswordProtection protection(files.keyPath);
-    auto stored = protection.Protect(s.connect_rt_pw, "connect_rt_pw");
+    auto stored = protection.Protect(s.connect_rt_pw, "connect_rt_pw", &keyReport);
     if (stored) {
       set(kRouterInfo, "connect_rt_pw", *stored);
     } else {
-      ok = false;
+      valueProblem = SaveProblem::PasswordNotProtected;
     }
   }
-  return profile.Save(files.profilePath) && ok;
+
+  // A file that could not be written is what the user must hear of first: nothing was saved.
+  if (!profile.Save(files.profilePath, &result.error)) {
+    result.problem = ProblemOfError(result.error);
+    return result;
+  }
+  result.error = 0;
+  result.problem = valueProblem;
+  if (valueProblem == SaveProblem::PasswordNotProtected) {
+    result.keyProblem = ProblemOf(keyReport.fault);
+    result.keyPlace = keyReport.place;
+    if (keyReport.fault == KeyFault::NotCreated) result.error = keyReport.error;
+  }
+  return result;
 }
 
 }  // namespace korvo

@@ -71,16 +71,47 @@ struct RouterHosts {
 };
 RouterHosts LoadRouterHosts(const SettingsFiles& files);
 
+// Why a save did not write every value.
+enum class SaveProblem {
+  None,
+  DiskFull,              // no space left, or the disk quota used up (ENOSPC, EDQUOT)
+  ReadOnly,              // a read-only file system (EROFS)
+  Permission,            // the folder or file may not be written (EACCES, EPERM)
+  Unreadable,            // the existing file could not be read, so it was not replaced
+  Other,                 // the file could not be written for another reason (see error)
+  PasswordTooLong,       // the administrator password is longer than kMaxPasswordLength
+  ValueRefused,          // a value that would break the file (a line break or NUL)
+  PasswordNotProtected,  // the administrator password could not be sealed (see keyProblem)
+};
+
+// What a save did. For DiskFull..Other nothing was written (the file is as it was); for the
+// problems of one value that value kept its previous stored form and the others were written.
+struct SaveResult {
+  SaveProblem problem = SaveProblem::None;
+  int error = 0;     // the errno behind DiskFull..Other
+  std::string path;  // the file that could not be written or read: the settings file, or the
+                     // key file when no key could be made for the password
+  // PasswordNotProtected: why the key could not be had, and where it was looked for.
+  KeyProblem keyProblem = KeyProblem::None;
+  std::string keyPlace;
+
+  explicit operator bool() const { return problem == SaveProblem::None; }
+};
+
 // Writes the saved keys in one atomic replacement of the file, keeping everything else in it.
-// False when any value could not be written: an administrator password longer than
+// Fails when any value could not be written: an administrator password longer than
 // kMaxPasswordLength or one that could not be protected keeps its previous stored value,
-// and the other keys are still written. False, with the file untouched, when the existing
-// file cannot be read or the new one cannot be written.
-bool SaveSettings(const SettingsFiles& files, const AppSettings& settings);
+// and the other keys are still written. Fails, with the file untouched, when the existing
+// file cannot be read or the new one cannot be written; that failure is the one reported.
+SaveResult SaveSettings(const SettingsFiles& files, const AppSettings& settings);
 
 // One line in plain English: what is wrong with the key and where it was looked for, and
 // what to do. Empty for KeyProblem::None.
 std::string DescribeKeyProblem(KeyProblem problem, const std::string& place);
+
+// One line in plain English: what was not saved, where and why. Empty for a save that
+// wrote everything.
+std::string DescribeSaveResult(const SaveResult& result);
 
 // The decimal value of a stored number: optional sign and leading digits, no digits reads
 // as 0, values beyond 32 bits are clamped.

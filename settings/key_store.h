@@ -18,22 +18,48 @@ enum class KeyStatus {
   Refused,  // a key may exist but cannot be used; never replace it, that would lose passwords
 };
 
+// Why there is no usable key.
+enum class KeyFault {
+  None,
+  Missing,        // no key file (and no keyring item)
+  OpenToOthers,   // the key file's mode lets group or others read or write it
+  NotOwned,       // the key file belongs to another user
+  Link,           // the key file is a symbolic link
+  Folder,         // the key file is a folder
+  NotRegular,     // the key file is a FIFO, socket or device
+  Empty,          // the key file is empty
+  WrongSize,      // the key file is not kSecretKeySize bytes (cut short, or something else)
+  Unreadable,     // the key file cannot be opened or read (see error)
+  NotCreated,     // no key could be made: its folder or file could not be written (see error)
+  KeyringFailed,  // the keyring is there but did not answer in time, is locked or refused
+  WrongKey,       // the key was had but does not open the stored value (set by its users)
+};
+
+// What became of a key: the fault, where the key was looked for (the key file's path, or
+// the keyring item; where it was found when there is no fault), and the errno behind it.
+struct KeyReport {
+  KeyFault fault = KeyFault::None;
+  std::string place;
+  int error = 0;
+};
+
 class KeyStore {
  public:
   virtual ~KeyStore() = default;
   // The key that opens stored passwords. Never creates or moves a key.
-  virtual KeyStatus Load(SecretKey* key) const = 0;
+  virtual KeyStatus Load(SecretKey* key, KeyReport* report = nullptr) const = 0;
   // The key that protects a password: the existing one, or a fresh one kept for next time.
-  virtual KeyStatus LoadOrCreate(SecretKey* key) const = 0;
+  virtual KeyStatus LoadOrCreate(SecretKey* key, KeyReport* report = nullptr) const = 0;
 };
 
 // The key file: a regular file of the user that nobody else may read or write, created
-// exclusively (folder 0700, file 0600).
+// exclusively (folder 0700, file 0600). Writing a password also removes the temporary files
+// that a key creation killed half-way left beside it, once they are old.
 class FileKeyStore final : public KeyStore {
  public:
   explicit FileKeyStore(std::string path);
-  KeyStatus Load(SecretKey* key) const override;
-  KeyStatus LoadOrCreate(SecretKey* key) const override;
+  KeyStatus Load(SecretKey* key, KeyReport* report = nullptr) const override;
+  KeyStatus LoadOrCreate(SecretKey* key, KeyReport* report = nullptr) const override;
   // Removes the key file; true when it is gone.
   bool Remove() const;
   const std::string& path() const { return path_; }
@@ -54,10 +80,15 @@ enum class KeyringResult {
 class Keyring {
  public:
   virtual ~Keyring() = default;
+  // Never asks the user (no unlock prompt): a locked item has Failed.
   virtual KeyringResult Lookup(SecretKey* key) const = 0;
-  // Ok only once the keyring has confirmed the store.
+  // Ok only once the keyring has confirmed the store. Stores into the default collection only
+  // when it exists and is unlocked, never asking the user; else Unavailable (none) or Failed
+  // (locked), at once.
   virtual KeyringResult Store(const SecretKey& key) const = 0;
   virtual KeyringResult Clear() const = 0;
+  // The item, in words for a person: where the key was looked for.
+  virtual std::string Place() const { return "the desktop keyring"; }
 };
 
 // The key in the keyring, with the key file as fallback.
@@ -70,8 +101,8 @@ class Keyring {
 class KeyringKeyStore final : public KeyStore {
  public:
   KeyringKeyStore(std::shared_ptr<const Keyring> keyring, std::string keyPath);
-  KeyStatus Load(SecretKey* key) const override;
-  KeyStatus LoadOrCreate(SecretKey* key) const override;
+  KeyStatus Load(SecretKey* key, KeyReport* report = nullptr) const override;
+  KeyStatus LoadOrCreate(SecretKey* key, KeyReport* report = nullptr) const override;
 
  private:
   void MoveIntoKeyring(const SecretKey& key) const;

@@ -36,8 +36,12 @@ constexpr int kBase64Variant = sodium_base64_VARIANT_ORIGINAL;
   F(itemGetSecret, secret_item_get_secret)                            \
   F(valueGet, secret_value_get)                                       \
   F(valueUnref, secret_value_unref)                                   \
-  F(passwordStorev, secret_password_storev)                           \
-  F(passwordStoreFinish, secret_password_store_finish)                \
+  F(collectionForAlias, secret_collection_for_alias)                  \
+  F(collectionForAliasFinish, secret_collection_for_alias_finish)     \
+  F(collectionGetLocked, secret_collection_get_locked)                \
+  F(itemCreate, secret_item_create)                                   \
+  F(itemCreateFinish, secret_item_create_finish)                      \
+  F(valueNew, secret_value_new)                                       \
   F(passwordClearv, secret_password_clearv)                           \
   F(passwordClearFinish, secret_password_clear_finish)                \
   F(objectRef, g_object_ref)                                          \
@@ -225,7 +229,8 @@ class SecretServiceKeyring final : public Keyring {
       : keyPath_(std::move(keyPath)), timeoutMs_(timeoutMs) {}
 
   // A search rather than a plain lookup: a locked item must not look like a missing one,
-  // which would lead to a fresh key shadowing it.
+  // which would lead to a fresh key shadowing it. Nothing is unlocked: that would ask the
+  // user, and the program must never make the keyring prompt.
   KeyringResult Lookup(SecretKey* key) const override {
     const Api* api = Secret();
     if (!api) return KeyringResult::Unavailable;
@@ -236,8 +241,7 @@ class SecretServiceKeyring final : public Keyring {
     if (error) return Classify(*api, error);
 
     Attributes attributes(*api, keyPath_);
-    auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
-                                                SECRET_SEARCH_LOAD_SECRETS);
+    auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS);
     api->serviceSearch(service, Schema(), attributes.get(), flags, calls.cancellable(),
                        &Calls::Done, &calls);
     GList* items = api->serviceSearchFinish(service, calls.Wait().get(), &error);
@@ -268,22 +272,51 @@ class SecretServiceKeyring final : public Keyring {
     return result;
   }
 
+  // Into the default collection only when there is one and it is unlocked: creating a
+  // collection ("Choose password for new keyring") or unlocking one asks the user, which
+  // the program must never make the keyring do. Without one the key file is used at once.
   KeyringResult Store(const SecretKey& key) const override {
     const Api* api = Secret();
     if (!api) return KeyringResult::Unavailable;
+    Calls calls(*api, timeoutMs_);
+    api->serviceGet(SECRET_SERVICE_OPEN_SESSION, calls.cancellable(), &Calls::Done, &calls);
+    GError* error = nullptr;
+    SecretService* service = api->serviceGetFinish(calls.Wait().get(), &error);
+    if (error) return Classify(*api, error);
+
+    api->collectionForAlias(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE,
+                            calls.cancellable(), &Calls::Done, &calls);
+    SecretCollection* collection = api->collectionForAliasFinish(calls.Wait().get(), &error);
+    api->objectUnref(service);
+    if (error) return Classify(*api, error);
+    if (!collection) return KeyringResult::Unavailable;
+    if (api->collectionGetLocked(collection)) {
+      api->objectUnref(collection);
+      return KeyringResult::Failed;
+    }
+
     char text[sodium_base64_ENCODED_LEN(kSecretKeySize, kBase64Variant)];
     sodium_bin2base64(text, sizeof text, key.data(), key.size(), kBase64Variant);
-    Attributes attributes(*api, keyPath_);
-    Calls calls(*api, timeoutMs_);
-    api->passwordStorev(Schema(), attributes.get(), SECRET_COLLECTION_DEFAULT, kLabel, text,
-                        calls.cancellable(), &Calls::Done, &calls);
-    GError* error = nullptr;
-    gboolean stored = api->passwordStoreFinish(calls.Wait().get(), &error);
+    SecretValue* value = api->valueNew(text, -1, "text/plain");
     sodium_memzero(text, sizeof text);
+    Attributes attributes(*api, keyPath_);
+    api->itemCreate(collection, Schema(), attributes.get(), kLabel, value,
+                    SECRET_ITEM_CREATE_REPLACE, calls.cancellable(), &Calls::Done, &calls);
+    SecretItem* item = api->itemCreateFinish(calls.Wait().get(), &error);
+    api->valueUnref(value);
+    api->objectUnref(collection);
     if (error) return Classify(*api, error);
-    return stored ? KeyringResult::Ok : KeyringResult::Failed;
+    if (!item) return KeyringResult::Failed;
+    api->objectUnref(item);
+    return KeyringResult::Ok;
   }
 
+  std::string Place() const override {
+    return std::string("the desktop keyring item \"") + kLabel + "\" (" + kKeyFileAttribute + " " +
+           keyPath_ + ")";
+  }
+
+  // Deletes the unlocked items only: nothing is unlocked for it.
   KeyringResult Clear() const override {
     const Api* api = Secret();
     if (!api) return KeyringResult::Unavailable;

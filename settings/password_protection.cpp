@@ -68,10 +68,14 @@ PasswordProtection::PasswordProtection(std::shared_ptr<const KeyStore> store, st
     : keyPath_(std::move(keyPath)), store_(std::move(store)) {}
 
 std::optional<std::string> PasswordProtection::Protect(std::string_view password,
-                                                       std::string_view keyName) const {
-  if (!store_ || sodium_init() < 0) return std::nullopt;
+                                                       std::string_view keyName,
+                                                       KeyReport* report) const {
+  if (!store_ || sodium_init() < 0) {
+    if (report) *report = {KeyFault::Missing, keyPath_, 0};
+    return std::nullopt;
+  }
   KeyHolder holder;
-  if (store_->LoadOrCreate(&holder.key) != KeyStatus::Ok) return std::nullopt;
+  if (store_->LoadOrCreate(&holder.key, report) != KeyStatus::Ok) return std::nullopt;
 
   std::vector<unsigned char> sealed(kNonceSize + password.size() + kTagSize);
   randombytes_buf(sealed.data(), kNonceSize);
@@ -90,21 +94,39 @@ std::optional<std::string> PasswordProtection::Protect(std::string_view password
 }
 
 std::optional<std::string> PasswordProtection::Unprotect(std::string_view stored,
-                                                         std::string_view keyName) const {
-  if (!stored.starts_with(kProtectedPrefix)) return UnscramblePassword(stored);
-  if (!store_ || sodium_init() < 0) return std::nullopt;
+                                                         std::string_view keyName,
+                                                         KeyReport* report) const {
+  // A value in neither form: damaged, no key involved.
+  const auto damaged = [&] {
+    if (report) *report = {KeyFault::WrongKey, std::string(), 0};
+    return std::nullopt;
+  };
+  if (!stored.starts_with(kProtectedPrefix)) {
+    std::optional<std::string> legacy = UnscramblePassword(stored);
+    if (!legacy) return damaged();
+    if (report) *report = {};
+    return legacy;
+  }
+  if (!store_ || sodium_init() < 0) {
+    if (report) *report = {KeyFault::Missing, keyPath_, 0};
+    return std::nullopt;
+  }
   stored.remove_prefix(kProtectedPrefix.size());
-  if (stored.empty()) return std::nullopt;
+  if (stored.empty()) return damaged();
 
   std::vector<unsigned char> sealed(stored.size());
   size_t sealedLength = 0;
   if (sodium_base642bin(sealed.data(), sealed.size(), stored.data(), stored.size(), nullptr,
                         &sealedLength, nullptr, sodium_base64_VARIANT_URLSAFE_NO_PADDING) != 0 ||
       sealedLength < kNonceSize + kTagSize) {
-    return std::nullopt;
+    return damaged();
   }
   KeyHolder holder;
-  if (store_->Load(&holder.key) != KeyStatus::Ok) return std::nullopt;
+  KeyReport found;
+  if (store_->Load(&holder.key, &found) != KeyStatus::Ok) {
+    if (report) *report = std::move(found);
+    return std::nullopt;
+  }
 
   // One spare byte keeps the buffer real when the password is empty.
   std::vector<unsigned char> plain(sealedLength - kNonceSize - kTagSize + 1);
@@ -113,10 +135,13 @@ std::optional<std::string> PasswordProtection::Unprotect(std::string_view stored
           plain.data(), &plainLength, nullptr, sealed.data() + kNonceSize,
           sealedLength - kNonceSize, reinterpret_cast<const unsigned char*>(keyName.data()),
           keyName.size(), sealed.data(), holder.key.data()) != 0) {
+    // Sealed with another key, under another name, or changed since.
+    if (report) *report = {KeyFault::WrongKey, std::move(found.place), 0};
     return std::nullopt;
   }
   std::string password(reinterpret_cast<const char*>(plain.data()), plainLength);
   sodium_memzero(plain.data(), plain.size());
+  if (report) *report = std::move(found);
   return password;
 }
 

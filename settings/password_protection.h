@@ -36,11 +36,15 @@ class PasswordProtection {
   PasswordProtection(std::shared_ptr<const KeyStore> store, std::string keyPath);
 
   // The stored form of `password` under `keyName`, or nullopt when the key cannot be read
-  // or created.
-  std::optional<std::string> Protect(std::string_view password, std::string_view keyName) const;
+  // or created; `*report` then says why.
+  std::optional<std::string> Protect(std::string_view password, std::string_view keyName,
+                                     KeyReport* report = nullptr) const;
   // Opens either stored form; nullopt when neither reads it (or the key is missing or
-  // refused).
-  std::optional<std::string> Unprotect(std::string_view stored, std::string_view keyName) const;
+  // refused). `*report` then says why: the key's fault, or WrongKey when the key was had
+  // (its place given) but does not open the value, or when the value is in neither form
+  // (no place: no key was looked for).
+  std::optional<std::string> Unprotect(std::string_view stored, std::string_view keyName,
+                                       KeyReport* report = nullptr) const;
 
   const std::string& keyPath() const { return keyPath_; }
 

@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "settings/atomic_file.h"
+#include "settings/windows_text.h"
 
 namespace korvo {
 
@@ -61,20 +63,85 @@ bool Writable(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
+bool Quoted(std::string_view value) {
+  return value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+         value.back() == value.front();
+}
+
+// As GetPrivateProfileString reads a trimmed value: one pair of matching quotes comes off.
+std::string_view Unquote(std::string_view value) {
+  return Quoted(value) ? value.substr(1, value.size() - 2) : value;
+}
+
+// What to write for `value` so that it reads back trimmed: a value in quotes of its own gets
+// one more pair, which reading takes off again.
+std::string WrittenValue(std::string_view value) {
+  const std::string_view trimmed = Trim(value);
+  if (Quoted(trimmed)) return "\"" + std::string(trimmed) + "\"";
+  return std::string(value);
+}
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// The bytes of each line of `bytes` (LF ends a line, and a CR before it goes with it) in an
+// 8-bit encoding whose other characters never hold those two bytes.
+template <typename AddLine>
+void SplitBytes(std::string_view bytes, AddLine add) {
+  while (!bytes.empty()) {
+    const size_t nl = bytes.find('\n');
+    std::string_view line = bytes.substr(0, nl);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    add(line);
+    if (nl == std::string_view::npos) break;
+    bytes.remove_prefix(nl + 1);
+  }
+}
+
+// The same for UTF-16 code units.
+template <typename AddLine>
+void SplitUtf16(std::string_view bytes, bool bigEndian, AddLine add) {
+  const auto unitAt = [&](size_t i) {
+    const auto first = static_cast<unsigned char>(bytes[i]);
+    const auto second = static_cast<unsigned char>(bytes[i + 1]);
+    return bigEndian ? first << 8 | second : second << 8 | first;
+  };
+  size_t start = 0;
+  const auto addLine = [&](size_t end) {
+    std::string_view line = bytes.substr(start, end - start);
+    if (line.size() % 2 == 0 && !line.empty() && unitAt(start + line.size() - 2) == '\r') {
+      line.remove_suffix(2);
+    }
+    add(line);
+  };
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    if (unitAt(i) != '\n') continue;
+    addLine(i);
+    start = i + 2;
+  }
+  if (start < bytes.size()) addLine(bytes.size());
+}
+
 }  // namespace
 
-Profile::LoadResult Profile::Load(const std::string& path) {
+Profile::LoadResult Profile::Load(const std::string& path, int* error) {
   lines_.clear();
+  encoding_ = Encoding::Utf8;
+  const auto failed = [&](LoadResult result) {
+    if (error) *error = errno;
+    return result;
+  };
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? LoadResult::Missing : LoadResult::Failed;
+  if (fd < 0) return failed(errno == ENOENT ? LoadResult::Missing : LoadResult::Failed);
   std::string text;
   char buffer[8192];
   for (;;) {
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
+      const int readError = errno;
       close(fd);
-      return LoadResult::Failed;
+      errno = readError;
+      return failed(LoadResult::Failed);
     }
     if (n == 0) break;
     text.append(buffer, static_cast<size_t>(n));
@@ -84,22 +151,30 @@ Profile::LoadResult Profile::Load(const std::string& path) {
   return LoadResult::Loaded;
 }
 
-void Profile::Parse(std::string_view text) {
+void Profile::Parse(std::string_view bytes) {
   lines_.clear();
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  while (!text.empty()) {
-    size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    lines_.emplace_back(line);
-    if (nl == std::string_view::npos) break;
-    text.remove_prefix(nl + 1);
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+    const bool bigEndian = bytes.front() == '\xFE';
+    encoding_ = bigEndian ? Encoding::Utf16Be : Encoding::Utf16Le;
+    SplitUtf16(bytes.substr(2), bigEndian, [&](std::string_view raw) {
+      lines_.push_back({DecodeUtf16(raw, bigEndian), std::string(raw)});
+    });
+  } else if (bytes.starts_with(kUtf8Mark) || IsValidUtf8(bytes)) {
+    if (bytes.starts_with(kUtf8Mark)) bytes.remove_prefix(kUtf8Mark.size());
+    encoding_ = Encoding::Utf8;
+    SplitBytes(bytes, [&](std::string_view line) { lines_.push_back({std::string(line), {}}); });
+  } else {
+    // What Windows takes for a file without a mark: the ANSI code page.
+    encoding_ = Encoding::Cp932;
+    SplitBytes(bytes, [&](std::string_view raw) {
+      lines_.push_back({DecodeCp932(raw), std::string(raw)});
+    });
   }
 }
 
 std::optional<size_t> Profile::FindSection(std::string_view section) const {
   for (size_t i = 0; i < lines_.size(); ++i) {
-    auto name = SectionName(lines_[i]);
+    auto name = SectionName(lines_[i].text);
     if (name && EqualNoCase(*name, section)) return i + 1;
   }
   return std::nullopt;
@@ -107,7 +182,7 @@ std::optional<size_t> Profile::FindSection(std::string_view section) const {
 
 size_t Profile::SectionEnd(size_t body) const {
   size_t i = body;
-  while (i < lines_.size() && !SectionName(lines_[i])) ++i;
+  while (i < lines_.size() && !SectionName(lines_[i].text)) ++i;
   return i;
 }
 
@@ -117,56 +192,110 @@ std::optional<std::string> Profile::GetString(std::string_view section,
   if (!body) return std::nullopt;
   size_t end = SectionEnd(*body);
   for (size_t i = *body; i < end; ++i) {
-    auto entry = ParseEntry(lines_[i]);
-    if (entry && EqualNoCase(entry->key, key)) return std::string(entry->value);
+    auto entry = ParseEntry(lines_[i].text);
+    if (entry && EqualNoCase(entry->key, key)) return std::string(Unquote(entry->value));
   }
   return std::nullopt;
 }
 
 bool Profile::SetString(std::string_view section, std::string_view key, std::string_view value) {
-  if (!Writable(section) || !Writable(key) || !Writable(value) || Trim(key).empty() ||
-      Trim(section).empty()) {
+  if (!Writable(section) || !Writable(key) || Trim(key).empty() || Trim(section).empty()) {
     return false;
   }
-  std::string line = std::string(key) + "=" + std::string(value);
   auto body = FindSection(section);
   if (!body) {
-    if (!lines_.empty() && !Trim(lines_.back()).empty()) lines_.emplace_back();
-    lines_.push_back("[" + std::string(section) + "]");
-    lines_.push_back(std::move(line));
+    if (!Writable(value)) return false;
+    if (!lines_.empty() && !Trim(lines_.back().text).empty()) lines_.push_back({});
+    lines_.push_back({"[" + std::string(section) + "]", {}});
+    lines_.push_back({std::string(key) + "=" + WrittenValue(value), {}});
     return true;
   }
   size_t end = SectionEnd(*body);
   for (size_t i = *body; i < end; ++i) {
-    auto entry = ParseEntry(lines_[i]);
-    if (entry && EqualNoCase(entry->key, key)) {
-      // Keep the key as the file spells it.
-      lines_[i] = std::string(entry->key) + "=" + std::string(value);
-      return true;
-    }
+    auto entry = ParseEntry(lines_[i].text);
+    if (!entry || !EqualNoCase(entry->key, key)) continue;
+    // A line that already says so stays as the file has it, in its own bytes.
+    if (Unquote(entry->value) == value) return true;
+    if (!Writable(value)) return false;
+    // Keep the key as the file spells it.
+    lines_[i] = {std::string(entry->key) + "=" + WrittenValue(value), {}};
+    return true;
   }
+  if (!Writable(value)) return false;
   // After the section's last non-blank line, so blank lines between sections stay.
   size_t insert = end;
-  while (insert > *body && Trim(lines_[insert - 1]).empty()) --insert;
-  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insert), std::move(line));
+  while (insert > *body && Trim(lines_[insert - 1].text).empty()) --insert;
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insert),
+                Line{std::string(key) + "=" + WrittenValue(value), {}});
   return true;
 }
 
-std::string Profile::Serialize() const {
-  std::string text;
-  // Reading drops one byte order mark. A first line that starts with another one (a file
-  // marked twice) keeps it only if one is written before it; else a save would turn that
-  // line into a section header the file did not have.
-  if (!lines_.empty() && lines_.front().starts_with("\xEF\xBB\xBF")) text = "\xEF\xBB\xBF";
-  for (const auto& line : lines_) {
-    text += line;
-    text += '\n';
+std::optional<std::string> Profile::Encode(Encoding encoding, bool byteOrderMark) const {
+  std::string bytes;
+  switch (encoding) {
+    case Encoding::Utf8:
+      if (byteOrderMark) bytes = kUtf8Mark;
+      for (const Line& line : lines_) {
+        bytes += line.text;
+        bytes += '\n';
+      }
+      return bytes;
+    case Encoding::Cp932:
+      for (const Line& line : lines_) {
+        std::optional<std::string> raw = line.raw ? line.raw : EncodeCp932(line.text);
+        if (!raw) return std::nullopt;
+        bytes += *raw;
+        bytes += '\n';
+      }
+      return bytes;
+    case Encoding::Utf16Le:
+    case Encoding::Utf16Be: {
+      const bool bigEndian = encoding == Encoding::Utf16Be;
+      bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+      const std::string_view lineFeed(bigEndian ? "\0\n" : "\n\0", 2);
+      for (const Line& line : lines_) {
+        std::optional<std::string> raw = line.raw ? line.raw : EncodeUtf16(line.text, bigEndian);
+        if (!raw) return std::nullopt;
+        bytes += *raw;
+        bytes += lineFeed;
+      }
+      return bytes;
+    }
   }
-  return text;
+  return std::nullopt;
 }
 
-bool Profile::Save(const std::string& path) const {
-  return WriteFileAtomically(path, Serialize(), 0600);
+bool Profile::ReadsBackAsThis(std::string_view bytes) const {
+  Profile reread;
+  reread.Parse(bytes);
+  // A line that ended in two CRs loses one with its line break, as it always has: a blank at
+  // the end changes no value, section or key.
+  const auto withoutCr = [](std::string_view text) {
+    while (text.ends_with('\r')) text.remove_suffix(1);
+    return text;
+  };
+  return std::equal(
+      lines_.begin(), lines_.end(), reread.lines_.begin(), reread.lines_.end(),
+      [&](const Line& a, const Line& b) { return withoutCr(a.text) == withoutCr(b.text); });
+}
+
+std::string Profile::Serialize() const {
+  // A file of code page 932 or UTF-16 stays so, for the Windows version that may read it
+  // too, unless a changed line holds a character the code page lacks, or its bytes would then
+  // look like UTF-8: then the whole file becomes UTF-8.
+  if (encoding_ != Encoding::Utf8) {
+    std::optional<std::string> own = Encode(encoding_, false);
+    if (own && ReadsBackAsThis(*own)) return *own;
+  }
+  // UTF-8 without mark, as the program writes; a mark only where the text would otherwise be
+  // read otherwise (bytes that are not UTF-8, or a line that starts with a mark of its own).
+  std::string plain = *Encode(Encoding::Utf8, false);
+  if (ReadsBackAsThis(plain)) return plain;
+  return *Encode(Encoding::Utf8, true);
+}
+
+bool Profile::Save(const std::string& path, int* error) const {
+  return WriteFileAtomically(path, Serialize(), 0600, error);
 }
 
 }  // namespace korvo

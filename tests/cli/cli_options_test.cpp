@@ -74,5 +74,26 @@ TEST(CliOptionsTest, HelpAndVersion) {
   EXPECT_EQ(help.err, "");
 }
 
+// Every exit status the program can give, in --help and in the man page.
+TEST(CliOptionsTest, EveryExitStatusIsDocumented) {
+  const int statuses[] = {
+      kLinkOk,           kLinkNoConnection, kLinkSendFailed, kLinkReceiveFailed,    kLinkRefused,
+      kLinkPageUnusable, kLinkBadStatus,    kLinkNoMemory,   kExitSwitchNotOffered, kExitNotLocal,
+      kExitUsage,        kExitCancelled,    kExitNoInput,    kExitIoError};
+  std::string help = UsageText();
+  size_t helpSection = help.find("\nExit status:\n");
+  ASSERT_NE(helpSection, std::string::npos);
+  std::string man = test::ReadFile(KORVO_SOURCE_DIR "/data/man/korvo-wimax.1.in");
+  size_t manSection = man.find("\n.SH EXIT STATUS\n");
+  ASSERT_NE(manSection, std::string::npos);
+  size_t manEnd = man.find("\n.SH ", manSection + 1);
+  for (int status : statuses) {
+    std::string n = std::to_string(status);
+    EXPECT_NE(help.find("\n  " + n + " ", helpSection), std::string::npos) << n;
+    size_t inMan = man.find("\n.TP\n.B " + n + "\n", manSection);
+    EXPECT_LT(inMan, manEnd) << n;
+  }
+}
+
 }  // namespace
 }  // namespace korvo

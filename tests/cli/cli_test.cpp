@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 
 #include "cli/support/cli_run.h"
 #include "settings/app_settings.h"
@@ -98,10 +102,15 @@ TEST_F(CliTest, FailuresGiveTheirLinkResult) {
     CliRun text = home_.Run({"status"});
     EXPECT_EQ(text.exitStatus, c.exitStatus);
     EXPECT_EQ(text.out, "");
-    EXPECT_EQ(text.err, "情報の取得に失敗しました。\n");
+    // The message, then one line of facts.
+    EXPECT_TRUE(text.err.starts_with("情報の取得に失敗しました。\nkorvo-wimax: ")) << text.err;
+    EXPECT_EQ(std::count(text.err.begin(), text.err.end(), '\n'), 2) << text.err;
     CliRun json = home_.Run({"--json", "status"});
     EXPECT_EQ(json.exitStatus, c.exitStatus);
-    EXPECT_EQ(json.out, "{\"result\":" + std::to_string(c.exitStatus) + "}\n");
+    EXPECT_TRUE(json.out.starts_with("{\"result\":" + std::to_string(c.exitStatus) +
+                                     ",\"error\":{\"cause\":\""))
+        << json.out;
+    EXPECT_EQ(json.err, "");
   }
 }
 
@@ -124,7 +133,7 @@ TEST_F(CliTest, CheckReachesTheMakerHost) {
   sim_.SetFault(sim::Fault::Refuse);
   CliRun failed = home_.Run({"--json", "check"});
   EXPECT_EQ(failed.exitStatus, kLinkNoConnection);
-  EXPECT_EQ(failed.out, "{\"result\":1}\n");
+  EXPECT_TRUE(failed.out.starts_with("{\"result\":1,\"error\":{")) << failed.out;
 }
 
 TEST_F(CliTest, RebootAndStandbyNeedConsent) {
@@ -177,8 +186,170 @@ TEST_F(CliTest, WrongAdminPasswordIsRefused) {
   WriteSettings(sim_.hostText(), "wrong-password");
   CliRun run = home_.Run({"reboot", "--yes"});
   EXPECT_EQ(run.exitStatus, kLinkRefused);
-  EXPECT_EQ(run.err, "管理者パスワードが違います。\n");
+  EXPECT_TRUE(run.err.starts_with("管理者パスワードが違います。\nkorvo-wimax: ")) << run.err;
+  EXPECT_NE(run.err.find("the router refused the administrator password"), std::string::npos);
   EXPECT_EQ(RequestsTo("/index.cgi/info_btn_reboot"), 0);
+}
+
+TEST_F(CliTest, RefusalsSayWhosePasswordItWas) {
+  struct Case {
+    const char* name;
+    std::string remotePassword;  // the router's; the settings keep the built-in default
+    std::string adminPassword;   // the router's; empty: none set yet
+    std::vector<std::string> args;
+    std::string message;
+    std::string facts;
+  };
+  const Case cases[] = {
+      {"remote-control account",
+       "changed",
+       kAdminPassword,
+       {"status"},
+       "情報の取得に失敗しました。",
+       "the router refused the remote-control account"},
+      {"router without administrator password",
+       "quiet-fawn",
+       "",
+       {"status"},
+       "管理者パスワードが設定されていません。",
+       "the router has no administrator password yet"},
+      {"command to a router without administrator password",
+       "quiet-fawn",
+       "",
+       {"reboot", "--yes"},
+       "管理者パスワードが設定されていません。",
+       "the router has no administrator password yet"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::RouterState state = sim_.state();
+    state.remotePassword = c.remotePassword;
+    state.adminPassword = c.adminPassword;
+    sim_.SetState(state);
+    sim_.ClearRequests();
+    CliRun run = home_.Run(c.args);
+    EXPECT_EQ(run.exitStatus, kLinkRefused);
+    EXPECT_TRUE(run.err.starts_with(c.message + "\nkorvo-wimax: ")) << run.err;
+    EXPECT_NE(run.err.find(c.facts), std::string::npos) << run.err;
+    EXPECT_EQ(RequestsTo("/index.cgi/info_btn_reboot"), 0);
+    std::vector<std::string> json = c.args;
+    json.push_back("--json");
+    EXPECT_NE(home_.Run(json).out.find("\"cause\":\"refused\""), std::string::npos);
+  }
+}
+
+TEST_F(CliTest, SwitchIsSentOnlyWhereTheWindowOffersIt) {
+  struct Case {
+    int connectionType;  // as the router serves it
+    sim::Permit permit;
+    int exitStatus;
+  };
+  const Case cases[] = {
+      {1, sim::Permit::Enable, 0},
+      {2, sim::Permit::Enable, 0},
+      {0, sim::Permit::Enable, kExitSwitchNotOffered},
+      {2, sim::Permit::Other, kExitSwitchNotOffered},  // read as connection type 3
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.connectionType);
+    sim::RouterState state = sim_.state();
+    state.connectionType = c.connectionType;
+    state.permit = c.permit;
+    sim_.SetState(state);
+    sim_.ClearRequests();
+    CliRun run = home_.Run({"switch"});
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
+    const bool sent = c.exitStatus == 0;
+    EXPECT_EQ(RequestsTo("/index.cgi/info_btn"), sent ? 1 : 0);
+    EXPECT_EQ(RequestsTo("/index.cgi/info_btn_priority"), sent ? 1 : 0);
+    EXPECT_EQ(sim_.state().connectionType, sent ? 3 - c.connectionType : c.connectionType);
+    if (!sent) {
+      EXPECT_TRUE(
+          run.err.starts_with("切替に失敗しました。\nkorvo-wimax: switching is not "
+                              "offered while the connection in use is"))
+          << run.err;
+    }
+  }
+}
+
+TEST_F(CliTest, NamedSettingsFileThatCannotBeRead) {
+  std::string folder = home_.env().home + "/settings-folder";
+  std::filesystem::create_directories(folder);
+  std::string file = home_.env().home + "/plain-file";
+  test::WriteFile(file, "[router_info]\n");
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  std::vector<Case> cases = {
+      {home_.env().home + "/missing-folder/typo.ini", "No such file or directory"},
+      {folder, "Is a directory"},
+      {file + "/KorvoWiMaxTool.ini", "Not a directory"},
+  };
+  if (geteuid() != 0) {  // root reads whatever the mode says
+    std::string locked = home_.env().home + "/locked.ini";
+    test::WriteFile(locked, "[router_info]\n");
+    chmod(locked.c_str(), 0);
+    cases.push_back({locked, "Permission denied"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    for (const std::string& option : {std::string("--settings"), "--settings=" + c.path}) {
+      std::vector<std::string> args = {option};
+      if (option == "--settings") args.push_back(c.path);
+      args.push_back("status");
+      CliRun run = home_.Run(args);
+      EXPECT_EQ(run.exitStatus, kExitNoInput);
+      EXPECT_EQ(run.err,
+                "korvo-wimax: cannot read the settings file " + c.path + ": " + c.reason + "\n");
+      EXPECT_EQ(run.out, "");
+    }
+  }
+  EXPECT_TRUE(sim_.requests().empty()) << "nothing sent";
+}
+
+TEST_F(CliTest, CommandsWithAStoredPasswordThatCannotBeOpenedSendNothing) {
+  SettingsFiles files = SettingsFiles::ForUser(kProgramBaseName, home_.env());
+  ASSERT_TRUE(std::filesystem::remove(files.keyPath));
+  AppSettings settings = LoadSettings(files, 0, 0);
+  ASSERT_NE(settings.rtPwKeyProblem, KeyProblem::None);
+  const std::string line =
+      "korvo-wimax: " + DescribeKeyProblem(settings.rtPwKeyProblem, settings.rtPwKeyPlace) + "\n";
+
+  for (const char* command : {"reboot", "standby", "switch"}) {
+    SCOPED_TRACE(command);
+    CliRun run = home_.Run({command, "--yes"});
+    EXPECT_EQ(run.exitStatus, kLinkRefused);
+    EXPECT_TRUE(run.err.ends_with(line)) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+  }
+  EXPECT_TRUE(sim_.requests().empty()) << "nothing sent";
+
+  CliRun status = home_.Run({"status"});
+  EXPECT_EQ(status.exitStatus, 0);
+  EXPECT_EQ(status.err, line) << "said once";
+}
+
+TEST_F(CliTest, FirmwareTextCannotRetitleTheTerminal) {
+  sim::RouterState state = sim_.state();
+  state.firmwareVersion = "1.0\x1b]0;pwned\x07\x1b[31mRED";
+  sim_.SetState(state);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"status"}, {"status", "--format", "text"}}) {
+    CliRun run = home_.Run(args);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find('\x07'), std::string::npos) << run.out;
+  }
+  CliRun lines = home_.Run({"status"});
+  EXPECT_NE(lines.out.find("ファームウェアバージョン： 1.0\xEF\xBF\xBD]0;pwned\xEF\xBF\xBD"
+                           "\xEF\xBF\xBD[31mRED\n"),
+            std::string::npos)
+      << lines.out;
+  CliRun json = home_.Run({"status", "--json"});
+  EXPECT_NE(json.out.find(R"("firmware_version":"1.0\u001b]0;pwned\u0007\u001b[31mRED")"),
+            std::string::npos)
+      << json.out;
 }
 
 TEST_F(CliTest, SettingsAreReadNeverWritten) {

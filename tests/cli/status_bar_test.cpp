@@ -72,6 +72,23 @@ TEST(StatusBarTest, FailedPollIsOffline) {
             "管理者パスワードが設定されていません。");
 }
 
+TEST(StatusBarTest, WaybarTextAndTooltipAreEscapedForPango) {
+  RouterStatus s = Status(80, 2);
+  s.connection_text = "Tom & Jerry <WiMAX>";
+  std::string json = WaybarJson(kLinkOk, &s);
+  EXPECT_NE(json.find(R"("tooltip":"接続状態： Tom &amp; Jerry &lt;WiMAX&gt;\n)"),
+            std::string::npos)
+      << json;
+  EXPECT_EQ(json.find("<"), std::string::npos);
+
+  FailureReport failure;
+  failure.messageId = 119;
+  failure.line = "a&b:80: connection refused";
+  EXPECT_EQ(WaybarJson(kLinkNoConnection, nullptr, &failure),
+            R"({"text":"--","tooltip":"情報の取得に失敗しました。\na&amp;b:80: connection )"
+            R"(refused","class":"offline"})");
+}
+
 TEST(StatusBarTest, TooltipIsCutAsTheNotificationIcon) {
   RouterStatus s = Status(80, 2);
   s.connection_text = std::string(200, 'x');

@@ -184,6 +184,10 @@ package)
   for dep in libqt6widgets6 libsodium23 fonts-ipafont-gothic fonts-dejavu-core; do
     grep -qE "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
   done
+  recommends=$(dpkg-deb -f "$deb" Recommends)
+  for dep in qt6-translations-l10n qt6-wayland; do
+    grep -qE "(^|, )$dep( |,|$)" <<<"$recommends" || fail "Recommends lacks $dep: $recommends"
+  done
   ;;
 
 *)

@@ -8,10 +8,12 @@
 #include <climits>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 #include "settings/password_protection.h"
 #include "settings/profile.h"
 #include "settings/support/temp_home.h"
+#include "settings/windows_text.h"
 
 namespace korvo {
 namespace {
@@ -196,6 +198,117 @@ TEST_F(AppSettingsTest, WindowsFileKeepsItsOtherContents) {
   EXPECT_EQ(Load().connect_rt_pw, "Secret-99");
 }
 
+// The Windows version writes its file in the ANSI code page (932), or in UTF-16LE when the
+// file starts with its mark; its profile functions take one pair of quotes off a value.
+constexpr char kUserCp932[] = "\x83\x86\x81\x5B\x83\x55";  // ユーザ
+constexpr char kCommentCp932[] =
+    "; \x83\x8B\x81\x5B\x83\x5E\x82\xCC\x90\xDD\x92\xE8";  // ; ルータの設定
+
+std::string Utf16Le(std::string_view text) {
+  return "\xFF\xFE" + EncodeUtf16(text, false).value();
+}
+
+TEST_F(AppSettingsTest, FilesOfTheWindowsVersionReadAsWindowsReadsThem) {
+  const std::string utf16Text =
+      "[application_info]\r\nreload_cycle=5000\r\nwindow_pos_x=-100\r\n"
+      "[router_info]\r\nconnect_domain='192.168.0.1'\r\nconnect_user=ユーザ\r\n"
+      "connect_rt_pw=prLGOco6Wpxy\r\n";
+  struct Case {
+    const char* name;
+    std::string file;
+    std::function<void(const AppSettings&)> check;
+  };
+  const Case cases[] = {
+      {"code page 932",
+       std::string(kCommentCp932) + "\r\n[router_info]\r\nconnect_user=" + kUserCp932 +
+           "\r\nconnect_domain=\"127.0.0.1:8080\"\r\n",
+       [](const AppSettings& s) {
+         EXPECT_EQ(s.connect_user, "ユーザ") << "sent to the router as UTF-8";
+         EXPECT_EQ(StatusHost(s), "127.0.0.1:8080");
+       }},
+      {"UTF-16LE with its mark", Utf16Le(utf16Text),
+       [](const AppSettings& s) {
+         EXPECT_EQ(s.reload_cycle, 5000);
+         EXPECT_EQ(s.window_pos_x, -100);
+         EXPECT_EQ(s.connect_domain, "192.168.0.1");
+         EXPECT_EQ(s.connect_user, "ユーザ");
+         EXPECT_EQ(s.connect_rt_pw, "Secret-99");
+       }},
+      {"quoted values, both kinds",
+       "[application_info]\napp_version=\"2.1.2\"\nreload_cycle='30000'\n"
+       "[router_info]\nconnect_user='alice'\nrouter_host=\"127.0.0.1:4000\"\n",
+       [](const AppSettings& s) {
+         EXPECT_EQ(s.app_version, "2.1.2");
+         EXPECT_EQ(s.reload_cycle, 30000);
+         EXPECT_EQ(s.connect_user, "alice");
+         EXPECT_EQ(s.router_host, "127.0.0.1:4000");
+       }},
+      {"quotes around nothing", "[router_info]\nconnect_user=\"\"\nconnect_domain=''\n",
+       [](const AppSettings& s) {
+         EXPECT_EQ(s.connect_user, "quiet-fawn") << "empty: the built-in value";
+         EXPECT_EQ(StatusHost(s), std::nullopt) << "empty: the well-known host";
+       }},
+      {"code page 932 with sequences it does not hold",
+       "[application_info]\nreload_cycle=7000\n[router_info]\nconnect_user=a\x81\n"
+       "connect_domain=\x85\x40\n",
+       [](const AppSettings& s) {
+         EXPECT_EQ(s.reload_cycle, 7000);
+         EXPECT_EQ(s.connect_user, "a\uFFFD");
+         EXPECT_EQ(s.connect_domain, "\uFFFD");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(files_.profilePath, c.file);
+    c.check(Load());
+  }
+}
+
+TEST_F(AppSettingsTest, SavingAWindowsFileKeepsItsEncodingAndEverythingElse) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::string> kept;  // byte for byte
+    std::string start;
+  };
+  const Case cases[] = {
+      {"code page 932",
+       std::string(kCommentCp932) + "\r\n[application_info]\r\nreload_cycle=30000\r\n" +
+           "[router_info]\r\nconnect_user=" + kUserCp932 + "\r\n[vendor]\r\nbroken=\x81\r\n",
+       {std::string(kCommentCp932) + "\n", std::string("connect_user=") + kUserCp932 + "\n",
+        "[vendor]\nbroken=\x81\n"},
+       kCommentCp932},
+      {"UTF-16LE",
+       Utf16Le("; ルータの設定\r\n[application_info]\r\nreload_cycle=30000\r\n"
+               "[router_info]\r\nconnect_user=ユーザ\r\n[vendor]\r\nname=設定\r\n"),
+       {EncodeUtf16("; ルータの設定\n", false).value(),
+        EncodeUtf16("connect_user=ユーザ\n", false).value(),
+        EncodeUtf16("[vendor]\nname=設定\n", false).value()},
+       "\xFF\xFE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(files_.profilePath, c.file);
+    AppSettings s = Load();
+    EXPECT_EQ(s.connect_user, "ユーザ");
+    s.reload_cycle = 5000;
+    s.connect_domain = "ルータ";
+    s.connect_rt_pw = "Secret-99";
+    ASSERT_TRUE(SaveSettings(files_, s));
+
+    const std::string saved = ReadFile(files_.profilePath);
+    EXPECT_TRUE(saved.starts_with(c.start));
+    for (const std::string& kept : c.kept) {
+      EXPECT_NE(saved.find(kept), std::string::npos) << kept;
+    }
+    AppSettings back = Load();
+    EXPECT_EQ(back.reload_cycle, 5000);
+    EXPECT_EQ(back.connect_domain, "ルータ");
+    EXPECT_EQ(back.connect_user, "ユーザ");
+    EXPECT_EQ(back.connect_rt_pw, "Secret-99");
+  }
+}
+
 TEST_F(AppSettingsTest, OverlongPasswordKeepsTheOldValue) {
   struct Case {
     std::string password;
@@ -220,7 +333,7 @@ TEST_F(AppSettingsTest, OverlongPasswordKeepsTheOldValue) {
 
     s.connect_rt_pw = c.password;
     s.reload_cycle = 1234;
-    EXPECT_EQ(SaveSettings(files_, s), c.saved);
+    EXPECT_EQ(static_cast<bool>(SaveSettings(files_, s)), c.saved);
     EXPECT_EQ(Stored("application_info", "reload_cycle"), "1234") << "other keys are written";
     EXPECT_EQ(Load().connect_rt_pw, c.saved ? c.password : "old-password");
     if (!c.saved) {

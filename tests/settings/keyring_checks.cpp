@@ -7,10 +7,12 @@
 #include <libsecret/secret.h>
 #endif
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "settings/app_settings.h"
 #include "settings/key_store.h"
 #include "settings/password_protection.h"
 #include "settings/support/temp_home.h"
@@ -21,6 +23,39 @@ namespace {
 using test::TempHome;
 
 constexpr char kPrivateBus[] = "KORVO_PRIVATE_KEYRING";
+
+#if KORVO_HAVE_LIBSECRET
+// The items for `keyPath` in the collection behind the "default" alias; -1 when there is none.
+int ItemsInTheDefaultCollection(const std::string& keyPath) {
+  GError* error = nullptr;
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+  if (!service) {
+    g_error_free(error);
+    return -1;
+  }
+  SecretCollection* collection = secret_collection_for_alias_sync(
+      service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+  g_object_unref(service);
+  if (!collection) {
+    if (error) g_error_free(error);
+    return -1;
+  }
+  GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
+  g_hash_table_insert(attributes, const_cast<char*>("key-file"),
+                      const_cast<char*>(keyPath.c_str()));
+  GList* items = secret_collection_search_sync(collection, nullptr, attributes, SECRET_SEARCH_ALL,
+                                               nullptr, &error);
+  g_hash_table_unref(attributes);
+  g_object_unref(collection);
+  if (error) {
+    g_error_free(error);
+    return -1;
+  }
+  const int count = static_cast<int>(g_list_length(items));
+  g_list_free_full(items, g_object_unref);
+  return count;
+}
+#endif
 
 class KeyringTest : public testing::Test {
  protected:
@@ -69,6 +104,9 @@ TEST_F(KeyringTest, KeyIsStoredInTheKeyring) {
   TempHome other;
   SecretKey otherKey;
   EXPECT_EQ(SessionKeyring(KeyFilePath(other.env()))->Lookup(&otherKey), KeyringResult::NotFound);
+#if KORVO_HAVE_LIBSECRET
+  EXPECT_EQ(ItemsInTheDefaultCollection(keyPath_), 1) << "in the login collection";
+#endif
 }
 
 TEST_F(KeyringTest, KeyFileMovesOnceAndOldPasswordsStillOpen) {
@@ -167,6 +205,46 @@ TEST(KeyringFallbackTest, KeyFileWithoutABus) {
   }
 }
 
+// keyring_test.sh runs these against a keyring started without any collection, as window
+// managers and desktops without PAM unlock leave it: nothing may be created or asked for
+// (the bus monitor of the script fails the run otherwise), and the key file is used at once.
+TEST(KeyringWithoutCollectionTest, KeyFileAtOnceAndNothingAsked) {
+  SetKeyStorage(KeyStorage::Keyring);
+  // Long enough that any wait on the keyring would show, far beyond the bound below.
+  SetKeyringCallTimeout(20000);
+  TempHome home;
+  const std::string path = KeyFilePath(home.env());
+  auto keyring = SessionKeyring(path);
+  ASSERT_TRUE(keyring);
+
+  const auto started = std::chrono::steady_clock::now();
+  auto stored = PasswordProtection(path).Protect("Adm1n-Secret", "connect_rt_pw");
+  const auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_TRUE(stored);
+  EXPECT_LT(took, std::chrono::seconds(1)) << "nothing waited on the keyring";
+  EXPECT_EQ(test::ModeOf(path), 0600) << "the key file is used";
+  EXPECT_EQ(PasswordProtection(path).Unprotect(*stored, "connect_rt_pw"), "Adm1n-Secret");
+
+  SecretKey key{};
+  EXPECT_EQ(keyring->Lookup(&key), KeyringResult::NotFound);
+  EXPECT_EQ(keyring->Store(key), KeyringResult::Unavailable) << "no collection to keep it in";
+  // Later writes try to move the key over, find nowhere to put it, and keep the file.
+  ASSERT_TRUE(PasswordProtection(path).Protect("again", "connect_rt_pw"));
+  EXPECT_TRUE(test::Exists(path));
+
+  // The whole save, as the program makes it at exit.
+  const SettingsFiles files = SettingsFiles::ForUser(kProgramBaseName, home.env());
+  AppSettings settings = LoadSettings(files, 0, 0);
+  settings.connect_rt_pw = "Saved-At-Exit";
+  EXPECT_TRUE(SaveSettings(files, settings));
+  EXPECT_EQ(LoadSettings(files, 0, 0).connect_rt_pw, "Saved-At-Exit");
+#if KORVO_HAVE_LIBSECRET
+  EXPECT_EQ(ItemsInTheDefaultCollection(path), -1) << "no default collection was made";
+#endif
+  SetKeyringCallTimeout(kKeyringTimeoutMs);
+  SetKeyStorage(KeyStorage::File);
+}
+
 #if KORVO_HAVE_LIBSECRET
 void LockDefaultCollection() {
   GError* error = nullptr;
@@ -199,6 +277,14 @@ TEST(KeyringLockedTest, LockedKeyringNeverLeadsToANewKey) {
   EXPECT_EQ(PasswordProtection(path).Unprotect(*stored, "connect_rt_pw"), std::nullopt);
   EXPECT_EQ(PasswordProtection(path).Protect("other", "connect_rt_pw"), std::nullopt);
   EXPECT_FALSE(test::Exists(path)) << "no key file may shadow the locked one";
+
+  // Reading the settings tells why and where, without asking for the keyring's password.
+  const SettingsFiles files = SettingsFiles::ForUser(kProgramBaseName, home.env());
+  test::WriteFile(files.profilePath, "[router_info]\nconnect_rt_pw=" + *stored + "\n");
+  const AppSettings settings = LoadSettings(files, 0, 0);
+  EXPECT_EQ(settings.rtPwKeyProblem, KeyProblem::KeyringFailed);
+  EXPECT_NE(settings.rtPwKeyPlace.find("desktop keyring item"), std::string::npos);
+  EXPECT_NE(settings.rtPwKeyPlace.find(path), std::string::npos);
 
   // No key anywhere yet: the locked keyring takes none, so the key file does.
   TempHome fresh;

@@ -158,6 +158,47 @@ TEST(KeyringKeyStoreTest, ChoosesAndMovesTheKey) {
   }
 }
 
+TEST(KeyringKeyStoreTest, ReportsWhyAndWhereTheKeyWasLookedFor) {
+  struct Case {
+    const char* name;
+    bool file;
+    std::optional<SecretKey> item;
+    Reply reply;
+    KeyFault fault;
+    std::string place;  // "FILE" and "KEYRING" stand for the two places
+  };
+  const Case cases[] = {
+      {"in the file", true, kKeyB, Reply::Answers, KeyFault::None, "FILE"},
+      {"in the keyring", false, kKeyB, Reply::Answers, KeyFault::None, "KEYRING"},
+      {"nowhere", false, {}, Reply::Answers, KeyFault::Missing, "FILE and KEYRING"},
+      {"no keyring, no file", false, {}, Reply::Unavailable, KeyFault::Missing, "FILE"},
+      {"keyring locked or slow", false, kKeyB, Reply::Failed, KeyFault::KeyringFailed, "KEYRING"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempHome home;
+    const std::string path = KeyFilePath(home.env());
+    if (c.file) {
+      std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+      WriteKeyFile(path, kKeyA, 0600);
+    }
+    auto keyring = std::make_shared<FakeKeyring>();
+    keyring->item = c.item;
+    keyring->reply = c.reply;
+    std::string place = c.place;
+    for (const auto& [name, value] :
+         {std::pair<std::string, std::string>{"FILE", path}, {"KEYRING", keyring->Place()}}) {
+      if (size_t at = place.find(name); at != std::string::npos)
+        place.replace(at, name.size(), value);
+    }
+    SecretKey key;
+    KeyReport report;
+    KeyringKeyStore(keyring, path).Load(&key, &report);
+    EXPECT_EQ(report.fault, c.fault);
+    EXPECT_EQ(report.place, place);
+  }
+}
+
 TEST(KeyringKeyStoreTest, PasswordsOutliveTheMove) {
   TempHome home;
   std::string path = KeyFilePath(home.env());

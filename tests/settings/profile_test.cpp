@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "settings/support/temp_home.h"
+#include "settings/windows_text.h"
 
 namespace korvo {
 namespace {
@@ -19,6 +20,8 @@ using test::Exists;
 using test::ReadFile;
 using test::TempHome;
 using test::WriteFile;
+
+using namespace std::string_literals;
 
 // As the Windows program leaves it: BOM, CRLF, a comment, a foreign section, a duplicate
 // key and a duplicate section, odd spacing and case.
@@ -88,6 +91,170 @@ TEST(ProfileTest, ReadsLineEndingsAndMarks) {
     Profile profile;
     profile.Parse(c.text);
     EXPECT_EQ(profile.GetString("s", "k"), c.value) << c.text;
+  }
+}
+
+// Code page 932 bytes of the texts the tests use.
+constexpr char kUserCp932[] = "\x83\x86\x81\x5B\x83\x55";  // ユーザ
+constexpr char kCommentCp932[] =
+    "; \x83\x8B\x81\x5B\x83\x5E\x82\xCC\x90\xDD\x92\xE8";  // ; ルータの設定
+
+std::string Utf16(std::string_view text, bool bigEndian) {
+  return (bigEndian ? "\xFE\xFF" : "\xFF\xFE") + EncodeUtf16(text, bigEndian).value();
+}
+
+TEST(ProfileTest, ReadsFilesAsWindowsDoes) {
+  using Encoding = Profile::Encoding;
+  const std::string windowsText =
+      "; ルータの設定\r\n[router_info]\r\nconnect_user=ユーザ\r\nconnect_domain = 10.0.0.1 \r\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Encoding encoding;
+    std::optional<std::string> user;
+    std::optional<std::string> domain;
+  };
+  const Case cases[] = {
+      {"UTF-8", windowsText, Encoding::Utf8, "ユーザ", "10.0.0.1"},
+      {"code page 932",
+       std::string(kCommentCp932) + "\r\n[router_info]\r\nconnect_user=" + kUserCp932 +
+           "\r\nconnect_domain = 10.0.0.1 \r\n",
+       Encoding::Cp932, "ユーザ", "10.0.0.1"},
+      {"UTF-16LE", Utf16(windowsText, false), Encoding::Utf16Le, "ユーザ", "10.0.0.1"},
+      {"UTF-16BE", Utf16(windowsText, true), Encoding::Utf16Be, "ユーザ", "10.0.0.1"},
+      {"UTF-16LE, LF only, no last line break",
+       Utf16("[router_info]\nconnect_user=a\nconnect_domain=b", false), Encoding::Utf16Le, "a",
+       "b"},
+      {"UTF-16LE mark only", "\xFF\xFE", Encoding::Utf16Le, std::nullopt, std::nullopt},
+      {"UTF-8 mark before bytes that are not UTF-8",
+       "\xEF\xBB\xBF[router_info]\nconnect_user=\x83\x86\nconnect_domain=d\n", Encoding::Utf8,
+       "\x83\x86", "d"},
+      {"code page 932 with broken sequences",
+       "[router_info]\nconnect_user=a\x81\nconnect_domain=\x85\x40\x81=\n", Encoding::Cp932,
+       "a\uFFFD", "\uFFFD\uFFFD="},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Profile profile;
+    profile.Parse(c.bytes);
+    EXPECT_EQ(profile.encoding(), c.encoding);
+    EXPECT_EQ(profile.GetString("router_info", "connect_user"), c.user);
+    EXPECT_EQ(profile.GetString("router_info", "connect_domain"), c.domain);
+  }
+}
+
+TEST(ProfileTest, QuotesComeOffAsWindowsTakesThemOff) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"k=\"127.0.0.1:8080\"", "127.0.0.1:8080"},
+      {"k='127.0.0.1:8080'", "127.0.0.1:8080"},
+      {"k =  \" spaced \"  ", " spaced "},  // trimmed first, the inside stays
+      {"k=\"\"", ""},
+      {"k=\"\"\"\"", "\"\""},  // one pair only
+      {"k=\"a'", "\"a'"},      // quotes that do not match
+      {"k=\"", "\""},          // one quote alone
+      {"k=a\"b\"", "a\"b\""},
+  };
+  for (const auto& [line, value] : cases) {
+    Profile profile;
+    profile.Parse(std::string("[s]\n") + line + "\n");
+    EXPECT_EQ(profile.GetString("s", "k"), value) << line;
+  }
+}
+
+TEST(ProfileTest, WrittenValuesReadBackDespiteQuotes) {
+  struct Case {
+    std::string value;
+    std::string line;  // as written
+    std::string read;
+  };
+  const Case cases[] = {
+      {"plain", "k=plain", "plain"},
+      {"\"quoted\"", "k=\"\"quoted\"\"", "\"quoted\""},
+      {"'single'", "k=\"'single'\"", "'single'"},
+      {" \"a\" ", "k=\"\"a\"\"", "\"a\""},  // read back trimmed, as every value
+      {"\"half", "k=\"half", "\"half"},
+      {" 10.0.0.1 ", "k= 10.0.0.1 ", "10.0.0.1"},
+  };
+  for (const Case& c : cases) {
+    Profile profile;
+    profile.Parse("[s]\nk=old\n");
+    ASSERT_TRUE(profile.SetString("s", "k", c.value));
+    EXPECT_EQ(profile.Serialize(), "[s]\n" + c.line + "\n") << c.value;
+    Profile reread;
+    reread.Parse(profile.Serialize());
+    EXPECT_EQ(reread.GetString("s", "k"), c.read) << c.value;
+  }
+  // A line that already holds the value is left as it stands, quotes and spacing included.
+  Profile profile;
+  profile.Parse("[s]\nk = \" spaced \" \n");
+  ASSERT_TRUE(profile.SetString("s", "k", " spaced "));
+  EXPECT_EQ(profile.Serialize(), "[s]\nk = \" spaced \" \n");
+}
+
+TEST(ProfileTest, WritesAFileInTheEncodingItWasReadIn) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string expected;
+  };
+  const std::string otherSection = "[vendor]\r\nname=ユーザ\r\n";
+  const Case cases[] = {
+      {"code page 932",
+       std::string(kCommentCp932) + "\r\n[router_info]\r\nconnect_user=" + kUserCp932 +
+           "\r\nconnect_domain=old\r\n[vendor]\r\nbroken=\x81\r\n",
+       std::string(kCommentCp932) + "\n[router_info]\nconnect_user=" + kUserCp932 +
+           "\nconnect_domain=\x83\x8B\x81\x5B\x83\x5E\n[vendor]\nbroken=\x81\n"},
+      {"UTF-16LE",
+       Utf16("; ルータの設定\r\n[router_info]\r\nconnect_domain=old\r\n" + otherSection, false),
+       Utf16("; ルータの設定\n[router_info]\nconnect_domain=ルータ\n[vendor]\nname=ユーザ\n",
+             false)},
+      {"UTF-16BE", Utf16("[router_info]\r\nconnect_domain=old\r\n" + otherSection, true),
+       Utf16("[router_info]\nconnect_domain=ルータ\n[vendor]\nname=ユーザ\n", true)},
+      {"UTF-16LE, unpaired surrogate kept",
+       "\xFF\xFE" + EncodeUtf16("[router_info]\nconnect_domain=old\n;", false).value() +
+           "\x00\xD8\n\x00"s,
+       Utf16("[router_info]\nconnect_domain=ルータ\n;", false) + "\x00\xD8\n\x00"s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Profile profile;
+    profile.Parse(c.bytes);
+    ASSERT_TRUE(profile.SetString("router_info", "connect_domain", "ルータ"));
+    const std::string saved = profile.Serialize();
+    EXPECT_EQ(saved, c.expected);
+    Profile reread;
+    reread.Parse(saved);
+    EXPECT_EQ(reread.encoding(), profile.encoding());
+    EXPECT_EQ(reread.GetString("router_info", "connect_domain"), "ルータ");
+  }
+}
+
+TEST(ProfileTest, WritesUtf8WhereTheEncodingCannotHoldTheText) {
+  struct Case {
+    const char* name;
+    std::string rest;  // what follows the value in the file, and as UTF-8
+    std::string restAfter;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"a character code page 932 lacks", "[vendor]\r\nbroken=\x81\r\n",
+       "[vendor]\nbroken=\uFFFD\n", "€uro"},
+      // Its code page 932 bytes (0xC3 0xBD) would read as UTF-8 "ý" in a file that holds
+      // nothing else beyond ASCII.
+      {"bytes that would read as UTF-8", "[vendor]\r\nname=x\r\n", "[vendor]\nname=x\n", "ﾃｽ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Profile profile;
+    profile.Parse(std::string("[router_info]\r\nconnect_domain=") + kUserCp932 + "\r\n" + c.rest);
+    ASSERT_EQ(profile.encoding(), Profile::Encoding::Cp932);
+    ASSERT_TRUE(profile.SetString("router_info", "connect_domain", c.value));
+    const std::string saved = profile.Serialize();
+    EXPECT_EQ(saved, "[router_info]\nconnect_domain=" + c.value + "\n" + c.restAfter);
+    Profile reread;
+    reread.Parse(saved);
+    EXPECT_EQ(reread.encoding(), Profile::Encoding::Utf8);
+    EXPECT_EQ(reread.GetString("router_info", "connect_domain"), c.value);
   }
 }
 

@@ -188,8 +188,8 @@ TEST_F(SettingsRobustnessTest, DamagedFilesLoadWithoutHarm) {
        [](const AppSettings& s) {
          EXPECT_EQ(s.connect_user, "quiet-fawn") << "the first line is no section header";
        }},
-      {"invalid UTF-8",
-       "\xFF\xFE[application_info]\nreload_cycle=\xC3\x28"
+      {"neither UTF-8 nor code page 932",
+       "\xFF\xFD[application_info]\nreload_cycle=\xC3\x28"
        "5\n"
        "[router_info]\nconnect_rt_pw=\xE2\x82\n[application_info]\n"
        "window_pos_x=\xF0\x9F\x98\n",

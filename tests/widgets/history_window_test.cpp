@@ -255,7 +255,7 @@ TEST(HistoryFromTheMainWindow, MenuOpensItAndPollsFeedIt) {
   ASSERT_TRUE(h.Settle());
   QAction* item = FindCommand(w.menuBar(), ID_HISTORY);
   ASSERT_NE(item, nullptr);
-  EXPECT_EQ(item->text(), QStringLiteral("履歴..."));
+  EXPECT_EQ(item->text(), QStringLiteral("履歴...(&Y)"));
   EXPECT_EQ(w.historyWindow(), nullptr) << "made when first asked for";
 
   item->trigger();

@@ -117,7 +117,7 @@ TEST(Notifications, MenuOptionFollowsAndStoresTheSetting) {
     ASSERT_TRUE(w.ArrangeLayout());
     QAction* option = FindCommand(w.menuBar(), ID_TOGGLE_NOTIFY);
     ASSERT_NE(option, nullptr);
-    EXPECT_EQ(option->text(), QStringLiteral("デスクトップ通知"));
+    EXPECT_EQ(option->text(), QStringLiteral("デスクトップ通知(&N)"));
     EXPECT_TRUE(option->isCheckable());
     EXPECT_EQ(option->isChecked(), c.checkedAtStart);
 

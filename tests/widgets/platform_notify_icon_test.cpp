@@ -37,8 +37,8 @@ TEST_F(NotifyIconTest, MainMenuFromItsResource) {
   EXPECT_EQ(popups[1]->text(), QStringLiteral("ヘルプ(&H)"));
   QStringList system;
   for (QAction* a : popups[0]->menu()->actions()) system << (a->isSeparator() ? "-" : a->text());
-  EXPECT_EQ(system, (QStringList{"Windows起動時に自動起動(&A)", "タスクトレイに常駐(&T)",
-                                 "デスクトップ通知", "履歴...", "-", "設定...(&S)", "-",
+  EXPECT_EQ(system, (QStringList{"ログイン時に自動起動(&A)", "タスクトレイに常駐(&T)",
+                                 "デスクトップ通知(&N)", "履歴...(&Y)", "-", "設定...(&S)", "-",
                                  "アプリケーションの終了(&X)"}));
   for (int id : {32781, 32783}) {
     QAction* toggle = FindCommand(bar, id);

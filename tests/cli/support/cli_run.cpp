@@ -36,9 +36,20 @@ CliRun CliHome::Run(const std::vector<std::string>& args, const std::string& inp
 
 CliRun CliHome::Run(const std::vector<std::string>& args, const std::string& input, bool terminal,
                     WatchPause pause) const {
+  return Run(args, CliRunOptions{input, terminal, std::move(pause), nullptr});
+}
+
+CliRun CliHome::Run(const std::vector<std::string>& args, CliRunOptions options) const {
   std::ostringstream out, err;
-  std::istringstream in(input);
-  CliContext context{out, err, in, terminal, env(), nullptr, std::move(pause)};
+  std::istringstream in(options.input);
+  CliContext context{out,
+                     err,
+                     in,
+                     options.terminal,
+                     env(),
+                     std::move(options.makeRouter),
+                     std::move(options.pause),
+                     false};
   CliRun run;
   run.exitStatus = RunCli(args, context);
   run.out = out.str();

@@ -15,6 +15,14 @@ struct CliRun {
   std::string err;
 };
 
+// How a run is made besides its arguments.
+struct CliRunOptions {
+  std::string input;         // what the user types
+  bool terminal = false;     // whether the input counts as a terminal
+  WatchPause pause;          // between the polls of status --watch
+  RouterFactory makeRouter;  // empty: the real router link
+};
+
 // A private home folder, removed again at the end.
 class CliHome {
  public:
@@ -32,6 +40,7 @@ class CliHome {
   // The same with `pause` between the polls of status --watch.
   CliRun Run(const std::vector<std::string>& args, const std::string& input, bool terminal,
              WatchPause pause) const;
+  CliRun Run(const std::vector<std::string>& args, CliRunOptions options) const;
 
  private:
   std::string root_;

@@ -160,6 +160,7 @@ CTessel3Dlg& WindowHarness::Open() {
   services.settingsFiles.keyPath = dir.filePath(QStringLiteral("secret.key")).toStdString();
   services.updateStartupShortcut = [this](bool create) { startupShortcut.push_back(create); };
   services.historyPath = historyPath;
+  services.minimizeTookEffect = minimizeTookEffect;
   window = std::make_unique<CTessel3Dlg>(std::move(services));
   window->OnInitDialog();
   return *window;

@@ -122,6 +122,8 @@ struct WindowHarness {
   TestDialogs dialogs;
   std::vector<bool> startupShortcut;  // every create (true) or remove (false)
   std::string historyPath;            // set before Open(); empty: history in memory only
+  // Set before Open(): whether a minimise took effect, as the window system would answer.
+  std::function<bool(const QWidget&)> minimizeTookEffect;
   std::unique_ptr<CTessel3Dlg> window;
 };
 
