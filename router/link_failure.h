@@ -29,7 +29,7 @@ enum class LinkCause {
   ConnectionClosed,   // the connection was closed or reset before the answer was complete
   BadHttpStatus,      // an HTTP status other than 200 and 401 (httpStatus), or no status line
   Refused,            // HTTP 401 (httpStatus 401), or the router showed its administrator-
-                      // password setup page (setupPage)
+                      // password setup page (setupPage; httpStatus 200, as it was served)
   NotStatusPage,      // the answer was not the router's status page (unusable, failed checks)
   NoMemory,
 };
@@ -52,7 +52,7 @@ struct LinkFailure {
   std::string host;        // the host text tried, without the port
   uint16_t port = 0;       // the port tried
   std::string address;     // the address a name resolved to (dotted), when it resolved
-  int httpStatus = 0;      // for BadHttpStatus, when a status line was read; 401 for Refused
+  int httpStatus = 0;      // the status read, for BadHttpStatus (0: no status line) and Refused
   int systemError = 0;     // errno of the failing call, when there was one
   bool setupPage = false;  // Refused because the router showed its password setup page
   // For a command whose administrator page failed for another reason than a refusal: that

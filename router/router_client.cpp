@@ -345,7 +345,7 @@ LinkResult RouterClient::ReadPage(LineReader& reader, const char* statusLine, si
     if (EndsBody(line, static_cast<size_t>(got))) break;
   }
   if (pageState_.setup_page_seen()) {
-    Fail(LinkCause::Refused, 0, 0, true);
+    Fail(LinkCause::Refused, 0, 200, true);  // the setup page came with 200
     return kLinkRefused;
   }
   return result;

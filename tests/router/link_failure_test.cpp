@@ -225,7 +225,7 @@ TEST(LinkFailure, CauseOfEveryStatusPageAnswer) {
        std::string(kOk) + "<html>\n<head>" + kSetupTitle + "</head>\n",
        After::Close,
        kLinkRefused,
-       {LinkCause::Refused, 0, 0, true}},
+       {LinkCause::Refused, 200, 0, true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
