@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/fonts.h"
+#include "platform/palette.h"
 
 namespace korvo {
 namespace {
@@ -21,12 +22,14 @@ const QColor kUnlit(0xD5, 0xD8, 0xDC);
 const QColor kOutline(0x5F, 0x6B, 0x73);
 const QColor kAccent(0x15, 0x65, 0xC0);
 const QColor kInactive(0xA0, 0xA4, 0xA8);
-const QColor kGrid(0xEE, 0xF3, 0xF7);
 const QColor kChargingShade(0x43, 0xA0, 0x47, 56);
 
 constexpr int kPlotLeft = 44;
 constexpr int kPlotRight = 14;
 constexpr int kLowBattery = 20;
+// The contrast the chart's coloured texts are chosen for: above 4.5:1, because the thin
+// strokes of its small figures do not reach their full colour on the screen.
+constexpr double kTextContrast = 5.0;
 
 // Radio levels from the first step up: red through orange and yellow to green, as the
 // antenna's bars.
@@ -78,6 +81,13 @@ void ForEachSpan(const std::vector<HistoryRecord>& run, Key key, Span span) {
 
 QFont ChartFont(bool bold = false) {
   return ProgramFont("MS UI Gothic", 12, bold);
+}
+
+// `a` moved toward `b` by `amount` (0..1).
+QColor Mix(const QColor& a, const QColor& b, double amount) {
+  return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * amount,
+                          a.greenF() + (b.greenF() - a.greenF()) * amount,
+                          a.blueF() + (b.blueF() - a.blueF()) * amount);
 }
 
 }  // namespace
@@ -133,9 +143,36 @@ int64_t HistoryChart::StepEnd(const std::vector<HistoryRecord>& run, size_t i) c
   return std::min(run[i].time + cycle_, to_);
 }
 
+void HistoryChart::UpdateColours() {
+  // The chart follows the desktop's theme: its ground and texts are the palette's; the
+  // program's colours keep their hue and are made light or dark enough to read on it (texts
+  // at 4.5:1 as they show, lines at 3:1).
+  Colours& c = colours_;
+  c.ground = palette().color(QPalette::Base);
+  c.text = palette().color(QPalette::Text);
+  c.secondary = ReadableOn(kOutline, c.ground, kTextContrast);
+  c.quiet = ReadableOn(kInactive, c.ground, kTextContrast);
+  c.warning = ReadableOn(kRed, c.ground, kTextContrast);
+  c.grid = Mix(c.ground, c.text, 0.07);
+  c.frame = Mix(c.ground, c.text, 0.25);
+  c.battery = ReadableOn(kAccent, c.ground, 3.0);
+  c.charge = ReadableOn(kGreen.darker(125), c.ground, 3.0);
+  c.steps = ReadableOn(kOutline, c.ground, 3.0);
+}
+
+void HistoryChart::Label(QPainter& p, const QRect& box, int flags, const QString& text,
+                         const QColor& colour) const {
+  p.setPen(colour);
+  QRect drawn;
+  p.drawText(box, flags, text, &drawn);
+  textBoxes_.push_back(drawn & rect());
+}
+
 void HistoryChart::paintEvent(QPaintEvent*) {
+  UpdateColours();
+  textBoxes_.clear();
   QPainter p(this);
-  p.fillRect(rect(), Qt::white);
+  p.fillRect(rect(), colours_.ground);
   p.setFont(ChartFont());
 
   const auto runs = SplitIntoRuns(records_, 3 * cycle_);
@@ -150,12 +187,11 @@ void HistoryChart::PaintGrid(QPainter& p) const {
   const QRect radio = RadioPlot();
   const QRect band = ConnectionBand();
 
-  p.setPen(Qt::black);
   p.setFont(ChartFont(true));
-  p.drawText(QRect(4, 2, 300, 16), Qt::AlignLeft | Qt::AlignVCenter,
-             QStringLiteral("バッテリ残量"));
-  p.drawText(QRect(4, radio.top() - 24, 300, 16), Qt::AlignLeft | Qt::AlignVCenter,
-             QStringLiteral("電波レベルと接続"));
+  Label(p, QRect(4, 2, 300, 16), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("バッテリ残量"),
+        colours_.text);
+  Label(p, QRect(4, radio.top() - 24, 300, 16), Qt::AlignLeft | Qt::AlignVCenter,
+        QStringLiteral("電波レベルと接続"), colours_.text);
   p.setFont(ChartFont());
 
   // Vertical lines at round local times, labelled under the connection band.
@@ -163,24 +199,23 @@ void HistoryChart::PaintGrid(QPainter& p) const {
   const int64_t offset = QDateTime::fromSecsSinceEpoch(from_).offsetFromUtc();
   int64_t first = from_ + offset;
   first = (first / ticks.step + (first % ticks.step != 0 ? 1 : 0)) * ticks.step - offset;
-  p.setPen(kGrid);
+  p.setPen(colours_.grid);
   for (int64_t t = first; t <= to_; t += ticks.step) {
     const int x = static_cast<int>(std::lround(XOf(t)));
     p.drawLine(x, battery.top(), x, battery.bottom());
     p.drawLine(x, radio.top(), x, radio.bottom());
   }
-  p.setPen(kOutline);
   for (int64_t t = first; t <= to_; t += ticks.step) {
     const int x = static_cast<int>(std::lround(XOf(t)));
     const QString label =
         QDateTime::fromSecsSinceEpoch(t).toString(QString::fromLatin1(ticks.format));
     QRect box(x - 30, band.bottom() + 3, 60, 14);
     if (box.right() > width() - 1) box.moveRight(width() - 1);
-    p.drawText(box, Qt::AlignHCenter | Qt::AlignVCenter, label);
+    Label(p, box, Qt::AlignHCenter | Qt::AlignVCenter, label, colours_.secondary);
   }
 
   // Horizontal lines: battery 0, 50 and 100 %, radio levels 0, 3 and 6.
-  p.setPen(kGrid);
+  p.setPen(colours_.grid);
   for (int percent : {50}) {
     const int y = static_cast<int>(std::lround(BatteryPoint(from_, percent).y()));
     p.drawLine(battery.left(), y, battery.right(), y);
@@ -188,18 +223,17 @@ void HistoryChart::PaintGrid(QPainter& p) const {
   const int y3 = static_cast<int>(std::lround(RadioY(3)));
   p.drawLine(radio.left(), y3, radio.right(), y3);
 
-  p.setPen(kOutline);
   for (int percent : {0, 50, 100}) {
     const int y = static_cast<int>(std::lround(BatteryPoint(from_, percent).y()));
-    p.drawText(QRect(0, y - 7, kPlotLeft - 6, 14), Qt::AlignRight | Qt::AlignVCenter,
-               QStringLiteral("%1%").arg(percent));
+    Label(p, QRect(0, y - 7, kPlotLeft - 6, 14), Qt::AlignRight | Qt::AlignVCenter,
+          QStringLiteral("%1%").arg(percent), colours_.secondary);
   }
   for (int level : {0, 3, 6}) {
     const int y = static_cast<int>(std::lround(RadioY(level)));
-    p.drawText(QRect(0, y - 7, kPlotLeft - 6, 14), Qt::AlignRight | Qt::AlignVCenter,
-               QString::number(level));
+    Label(p, QRect(0, y - 7, kPlotLeft - 6, 14), Qt::AlignRight | Qt::AlignVCenter,
+          QString::number(level), colours_.secondary);
   }
-  p.setPen(kUnlit);
+  p.setPen(colours_.frame);
   p.setBrush(Qt::NoBrush);
   p.drawRect(battery.adjusted(0, 0, -1, -1));
   p.drawRect(radio.adjusted(0, 0, -1, -1));
@@ -230,16 +264,16 @@ void HistoryChart::PaintBattery(QPainter& p,
   p.setPen(QPen(kRed, 1, Qt::DashLine));
   p.drawLine(QPointF(plot.left(), yLow), QPointF(plot.right(), yLow));
   p.restore();
-  p.setPen(kRed);
-  p.drawText(QRect(0, static_cast<int>(yLow) - 7, kPlotLeft - 6, 14),
-             Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("%1%").arg(kLowBattery));
+  Label(p, QRect(0, static_cast<int>(yLow) - 7, kPlotLeft - 6, 14),
+        Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("%1%").arg(kLowBattery),
+        colours_.warning);
 
   p.save();
   p.setClipRect(plot.adjusted(1, 1, -1, -1));
   p.setRenderHint(QPainter::Antialiasing);
   // While charging the router gives no percentage: its gauge (tenths) is drawn dashed.
-  const QPen levelPen(kAccent, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-  const QPen chargePen(kGreen.darker(125), 1.5, Qt::DashLine, Qt::FlatCap, Qt::RoundJoin);
+  const QPen levelPen(colours_.battery, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  const QPen chargePen(colours_.charge, 1.5, Qt::DashLine, Qt::FlatCap, Qt::RoundJoin);
   for (const auto& run : runs) {
     size_t i = 0;
     while (i < run.size()) {
@@ -258,7 +292,7 @@ void HistoryChart::PaintBattery(QPainter& p,
       if (count == 1) {
         // A lone sample: a dot.
         p.setPen(Qt::NoPen);
-        p.setBrush(charging ? chargePen.color() : kAccent);
+        p.setBrush(charging ? chargePen.color() : levelPen.color());
         p.drawEllipse(path.currentPosition(), 2.0, 2.0);
         p.setBrush(Qt::NoBrush);
       } else {
@@ -298,7 +332,7 @@ void HistoryChart::PaintRadio(QPainter& p,
           }
           outline.lineTo(x1, y);
         });
-    p.setPen(QPen(kOutline, 1));
+    p.setPen(QPen(colours_.steps, 1));
     p.drawPath(outline);
   }
   p.restore();
@@ -333,17 +367,18 @@ void HistoryChart::PaintLegend(QPainter& p) const {
   const int y = height() - 16;
   const QFontMetrics metrics(p.font());
   for (const Entry& entry : entries) {
-    p.fillRect(QRect(x, y + 3, 10, 10), Qt::white);
+    p.fillRect(QRect(x, y + 3, 10, 10), colours_.ground);
     p.fillRect(QRect(x, y + 3, 10, 10), entry.color);
-    p.setPen(kOutline);
+    p.setPen(colours_.secondary);
     p.drawRect(QRect(x, y + 3, 9, 9));
-    p.drawText(QPoint(x + 14, y + 3 + metrics.ascent() - 1), entry.text);
-    x += 14 + metrics.horizontalAdvance(entry.text) + 16;
+    const int textWidth = metrics.horizontalAdvance(entry.text);
+    Label(p, QRect(x + 14, y, textWidth + 1, 16), Qt::AlignLeft | Qt::AlignVCenter, entry.text,
+          colours_.text);
+    x += 14 + textWidth + 16;
   }
   // Gaps need no key of their own: nothing is drawn where the router could not be read.
-  p.setPen(kInactive);
-  p.drawText(QRect(x, y, width() - x - kPlotRight, 16), Qt::AlignRight | Qt::AlignVCenter,
-             QStringLiteral("空白: ルーターに接続できなかった時間"));
+  Label(p, QRect(x, y, width() - x - kPlotRight, 16), Qt::AlignRight | Qt::AlignVCenter,
+        QStringLiteral("空白: ルーターに接続できなかった時間"), colours_.quiet);
 }
 
 HistoryWindow::HistoryWindow(const HistoryStore& store, Clock& clock,
@@ -360,11 +395,9 @@ HistoryWindow::HistoryWindow(const HistoryStore& store, Clock& clock,
       estimate_(this) {
   setObjectName(QStringLiteral("historyWindow"));
   setWindowTitle(QStringLiteral("履歴"));
+  // A window of its own: it follows the desktop's theme (the chart takes its colours from
+  // the palette too).
   setFont(ChartFont());
-  QPalette white = palette();
-  white.setColor(QPalette::Window, Qt::white);
-  setPalette(white);
-  setAutoFillBackground(true);
 
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(4);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QButtonGroup>
+#include <QColor>
 #include <QLabel>
 #include <QPointF>
 #include <QPushButton>
@@ -42,10 +43,22 @@ class HistoryChart : public QWidget {
 
   static constexpr int kMaxRadioLevel = 6;
 
+  // Where the last paint put each of its texts (for the tests that read them off the picture).
+  const std::vector<QRect>& TextBoxes() const { return textBoxes_; }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The colours of one paint, from the palette.
+  struct Colours {
+    QColor ground, text, secondary, quiet, warning, grid, frame, battery, charge, steps;
+  };
+  void UpdateColours();
+  // Draws `text` in `colour` and notes where.
+  void Label(QPainter& p, const QRect& box, int flags, const QString& text,
+             const QColor& colour) const;
+
   void PaintGrid(QPainter& p) const;
   void PaintBattery(QPainter& p, const std::vector<std::vector<HistoryRecord>>& runs) const;
   void PaintRadio(QPainter& p, const std::vector<std::vector<HistoryRecord>>& runs) const;
@@ -58,6 +71,8 @@ class HistoryChart : public QWidget {
   int64_t to_ = 3600;
   int64_t pollInterval_ = 21;
   int64_t cycle_ = 21;  // pollInterval_, or the samples' usual distance when longer
+  Colours colours_;
+  mutable std::vector<QRect> textBoxes_;  // filled while painting
 };
 
 class HistoryWindow : public QWidget {

@@ -19,6 +19,7 @@
 #include "platform/menu_builder.h"
 #include "platform/message_box.h"
 #include "platform/notify_icon.h"
+#include "platform/palette.h"
 #include "platform/url_opener.h"
 #include "platform/window_system.h"
 #include "res/pictures.h"
@@ -106,15 +107,24 @@ CTessel3Dlg::CTessel3Dlg(WindowServices services, QWidget* parent)
     services_.minimizeTookEffect = MinimizeTookEffect;
   }
   setFont(ProgramFont("MS UI Gothic", 12));
-  // The dialog and its statics sit on white.
-  QPalette white = palette();
-  white.setColor(QPalette::Window, Qt::white);
-  setPalette(white);
+  SetBaseUnits(BaseUnits(TemplateMetricsFont("MS UI Gothic", 12)));
+  // The window is its pictures, drawn on white: it keeps that look under a dark desktop
+  // theme, with a light palette complete in every role, so the menu bar and the text buttons
+  // on it stay light and readable too. Its dialogs follow the desktop.
+  setPalette(LightWindowPalette());
   setAutoFillBackground(true);
 
   menuBar_ = BuildMenuBar(IDR_MAIN_MENU, this);
   if (menuBar_ != nullptr) {
     menuBar_->setNativeMenuBar(false);
+    // The drop-downs are windows of their own and would take the desktop's face, size and
+    // palette: they unfold from the bar, so they get the bar's.
+    for (QAction* title : menuBar_->actions()) {
+      if (QMenu* menu = title->menu()) {
+        menu->setFont(font());
+        menu->setPalette(palette());
+      }
+    }
     for (QAction* action : menuBar_->findChildren<QAction*>()) {
       if (action->menu() != nullptr || action->isSeparator()) continue;
       const int id = action->data().toInt();
@@ -154,11 +164,23 @@ CTessel3Dlg::CTessel3Dlg(WindowServices services, QWidget* parent)
                                                &standbyButton, &rebootButton, &checkButton}) {
     button->setAccessibleName(AccessibleText(button->text()));
   }
+  // The picture buttons' texts are resource names, there only for their mnemonics.
+  for (int id : {IDC_RELOAD, IDC_SWITCH, IDC_DETAIL}) {
+    Control(id)->setAccessibleName(AccessibleButtonName(id, detailOpen));
+  }
+  // The template's 43x13 units leave "休止状態(T)" and "接続確認(C)" a pixel from the frame in
+  // the window's face; the three buttons share a face set a little narrower (or smaller) so
+  // each text keeps the usual room inside its frame.
+  const QSize pushButton = MapDialogRect(QRect(QPoint(0, 0), kPushButtonUnits)).size();
+  const QFont buttonFont =
+      FontToFit(font(), {standbyButton.text(), rebootButton.text(), checkButton.text()},
+                pushButton.width() - 2 * kPushButtonPadding);
   for (QPushButton* button : {&standbyButton, &rebootButton, &checkButton}) {
     // Enter does nothing in this window, also on a focused button.
     button->setAutoDefault(false);
     button->setDefault(false);
-    button->resize(MapDialogRect(QRect(QPoint(0, 0), kPushButtonUnits)).size());
+    button->setFont(buttonFont);
+    button->resize(pushButton);
   }
   // The template's states: the switch and the three text buttons hidden and disabled.
   for (QWidget* button : std::initializer_list<QWidget*>{&switchButton, &standbyButton,
@@ -242,8 +264,11 @@ int CTessel3Dlg::DoModal() {
 void CTessel3Dlg::LoadPictures() {
   panelBitmap = LoadBitmap(IDB_PANEL);
   detailBitmap = LoadBitmap(IDB_DETAIL);
-  panelRect = panelBitmap.isNull() ? QRect(0, 0, 320, 180) : panelBitmap.rect();
-  detailRect = detailBitmap.isNull() ? QRect(0, 0, 320, 95) : detailBitmap.rect();
+  // Rectangles in the window's (logical) pixels, whatever ratio a picture was drawn for.
+  panelRect =
+      panelBitmap.isNull() ? QRect(0, 0, 320, 180) : QRect(QPoint(0, 0), LogicalSize(panelBitmap));
+  detailRect =
+      detailBitmap.isNull() ? QRect(0, 0, 320, 95) : QRect(QPoint(0, 0), LogicalSize(detailBitmap));
   reloadButton.LoadBitmaps("BTN_RELOAD_U", "BTN_RELOAD_D", "BTN_RELOAD_F", "BTN_RELOAD_X");
   switchButton.LoadBitmaps("BTN_SWITCH_U", "BTN_SWITCH_D", "BTN_SWITCH_F", "BTN_SWITCH_X");
   if (detailOpen) {
@@ -284,6 +309,7 @@ void CTessel3Dlg::PlaceControls() {
   const int barTop = panelRect.height() + (detailOpen ? detailRect.height() : 0);
   notifyCtrl.setGeometry(notifyCtrl.backgroundRect.left(), barTop,
                          notifyCtrl.backgroundRect.width(), notifyCtrl.backgroundRect.height());
+  SyncDetailLabels();
 }
 
 bool CTessel3Dlg::ArrangeLayout() {
@@ -324,20 +350,30 @@ void CTessel3Dlg::ToggleDetailArea() {
   // Before the pictures are loaded the window keeps its size; the layout sets it.
   if (!panelRect.isEmpty()) ResizeToClient();
   clientArea_.update();
+  detailButton.setAccessibleName(AccessibleButtonName(IDC_DETAIL, detailOpen));
+  SyncDetailLabels();
+}
+
+void CTessel3Dlg::SyncDetailLabels() {
+  detailLabels_.Update(controller_->presentation.detailLines, detailOpen && !panelRect.isEmpty(),
+                       QPoint(panelRect.left(), panelRect.height()), kDetailLineX, kDetailLineTops,
+                       detailFont);
 }
 
 void CTessel3Dlg::PaintClient(QPainter& painter) {
+  // The pictures as drawn for the ratio of the screen the window is on.
+  const double ratio = PaintRatio(painter);
   if (panelBitmap.isNull()) {
     painter.fillRect(panelRect, Qt::white);
   } else {
-    painter.drawPixmap(0, 0, panelBitmap);
+    painter.drawPixmap(0, 0, BitmapForRatio(IDB_PANEL, panelBitmap, ratio));
   }
   if (!detailOpen) return;
   const QPoint origin(panelRect.left(), panelRect.height());
   if (detailBitmap.isNull()) {
     painter.fillRect(detailRect.translated(origin), QColor(0xF7, 0xF9, 0xFA));
   } else {
-    painter.drawPixmap(origin, detailBitmap);
+    painter.drawPixmap(origin, BitmapForRatio(IDB_DETAIL, detailBitmap, ratio));
   }
   painter.setFont(detailFont);
   painter.setPen(Qt::black);
@@ -410,6 +446,7 @@ void CTessel3Dlg::RedrawControls() {
 
 void CTessel3Dlg::InvalidateDetail() {
   if (detailOpen) clientArea_.update(detailRect.translated(panelRect.left(), panelRect.height()));
+  SyncDetailLabels();
 }
 
 void CTessel3Dlg::ShowControl(int id, bool show) {

@@ -29,6 +29,7 @@
 #include "controller/controller.h"
 #include "controller/history.h"
 #include "controller/view.h"
+#include "controls/accessibility.h"
 #include "controls/antenna_static.h"
 #include "controls/battery_static.h"
 #include "controls/connect_status_static.h"
@@ -74,6 +75,8 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   static constexpr QPoint kCheckPos{220, 250};
   // The push buttons' size in dialog units.
   static constexpr QSize kPushButtonUnits{43, 13};
+  // Room a push button's text keeps to either side of the button (frame included).
+  static constexpr int kPushButtonPadding = 6;
   // How long after a minimise request the window is looked at to see whether it went.
   static constexpr int kMinimizeCheckMs = 400;
   // The longest one keyring call may take while the settings are saved at the end.
@@ -188,6 +191,8 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   void ResizeToClient();
   void LoadPictures();
   void PaintClient(QPainter& painter);
+  // The detail lines' labels follow the painted lines and the detail area.
+  void SyncDetailLabels();
   // Copies what the controller decided into the indicator controls.
   void SyncControls();
   // What the indicator controls show, as far as their values decide it.
@@ -228,6 +233,8 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   QPushButton standbyButton;
   QPushButton rebootButton;
   QPushButton checkButton;
+  // The detail lines are painted by the window; these labels carry them for screen readers.
+  DetailLineLabels detailLabels_{&clientArea_};
   bool initialised_ = false;
   bool notifyAreaMissing_ = false;  // message 134 was shown: the window is never hidden
   // Wayland neither reports nor takes a window's position: the loaded one is kept.

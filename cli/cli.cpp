@@ -21,6 +21,8 @@
 #include "cli/stop_signals.h"
 #include "res/strings.h"
 #include "router/router_client.h"
+#include "serve/poll_loop.h"
+#include "serve/serve_launch.h"
 #include "settings/app_settings.h"
 
 namespace korvo {
@@ -206,25 +208,25 @@ class Runner {
         return signals->WaitUntil(start + length);
       };
     }
-    for (;;) {
-      auto start = std::chrono::steady_clock::now();
-      RouterStatus status;
-      LinkResult result = Fetch(&status);
-      if (signals && signals->stopped()) break;
-      errno = 0;
-      context_.out << StatusLine(format, result, &status) << '\n' << std::flush;
-      if (!context_.out) {
-        // The reader gone (SIGPIPE) is the bar stopping: a clean end. Any other failed write
-        // (a full disk, an I/O error) is an error.
-        if (signals && signals->stopped()) {
-          context_.readerGone = true;
-          break;
-        }
-        return OutputFailed(context_.err, errno);
-      }
-      if (!pause(start, period)) break;
-    }
-    return 0;
+    int status = 0;
+    RunPollLoop(
+        *router_, PollTarget::For(settings_), period,
+        [&](const PollOutcome& poll) {
+          if (signals && signals->stopped()) return false;
+          errno = 0;
+          context_.out << StatusLine(format, poll.result, &poll.status) << '\n' << std::flush;
+          if (context_.out) return true;
+          // The reader gone (SIGPIPE) is the bar stopping: a clean end. Any other failed write
+          // (a full disk, an I/O error) is an error.
+          if (signals && signals->stopped()) {
+            context_.readerGone = true;
+          } else {
+            status = OutputFailed(context_.err, errno);
+          }
+          return false;
+        },
+        pause);
+    return status;
   }
 
   int Check() {
@@ -302,6 +304,10 @@ int RunCli(const std::vector<std::string>& args, CliContext& context) {
   if (options.command == CliCommand::Version) {
     context.out << "Korvo WiMAX Tool Version " KORVO_VERSION "\n";
     return FinishOutput(0, context);
+  }
+  if (options.command == CliCommand::Serve) {
+    // A program of its own, so that its libraries never load for the other commands.
+    return context.serve ? context.serve(args) : ExecServeProgram(args, context.err);
   }
   return FinishOutput(Runner(context, options).Run(), context);
 }

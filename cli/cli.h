@@ -35,10 +35,13 @@ struct CliContext {
   // Set by the run: status --watch ended because the reader of `out` went away, so the
   // output's failure is no error.
   bool readerGone = false;
+  // Runs serve with the command line; empty: korvo-wimax-serve takes this process's place.
+  std::function<int(const std::vector<std::string>& args)> serve;
 };
 
 // `args` without the program name. Returns the exit status: the LinkResult of the
-// operation, or one of exit_status.h; 0 when status --watch has been stopped.
+// operation, or one of exit_status.h; 0 when status --watch has been stopped; serve's own
+// when it ends.
 int RunCli(const std::vector<std::string>& args, CliContext& context);
 
 // The end of the program's standard output after RunCli: flushed and closed, a failure said on

@@ -10,7 +10,7 @@ std::optional<CliCommand> CommandNamed(const std::string& name) {
   static const std::pair<const char*, CliCommand> kCommands[] = {
       {"status", CliCommand::Status}, {"check", CliCommand::Check},
       {"reboot", CliCommand::Reboot}, {"standby", CliCommand::Standby},
-      {"switch", CliCommand::Switch},
+      {"switch", CliCommand::Switch}, {"serve", CliCommand::Serve},
   };
   for (const auto& [text, command] : kCommands) {
     if (name == text) return command;
@@ -41,6 +41,25 @@ std::optional<std::string> OptionValue(const std::vector<std::string>& args, siz
   return value;
 }
 
+// serve's options with a value: where each one goes.
+std::optional<std::string>* ServeValueOption(const std::string& name, ServeOptions& serve) {
+  if (name == "--metrics") return &serve.metrics;
+  if (name == "--mqtt") return &serve.mqtt;
+  if (name == "--mqtt-user") return &serve.mqttUser;
+  if (name == "--mqtt-password-file") return &serve.mqttPasswordFile;
+  if (name == "--mqtt-cafile") return &serve.mqttCaFile;
+  if (name == "--mqtt-capath") return &serve.mqttCaPath;
+  if (name == "--mqtt-cert") return &serve.mqttCert;
+  if (name == "--mqtt-key") return &serve.mqttKey;
+  return nullptr;
+}
+
+std::string* ServeTextOption(const std::string& name, ServeOptions& serve) {
+  if (name == "--topic-prefix") return &serve.topicPrefix;
+  if (name == "--discovery-prefix") return &serve.discoveryPrefix;
+  return nullptr;
+}
+
 }  // namespace
 
 StatusFormat StatusFormatOf(const CliOptions& options) {
@@ -54,6 +73,7 @@ std::variant<CliOptions, UsageError> ParseCliOptions(const std::vector<std::stri
   std::optional<CliCommand> command;
   bool help = false;
   bool version = false;
+  bool serveOption = false;  // an option only serve takes
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
@@ -70,6 +90,7 @@ std::variant<CliOptions, UsageError> ParseCliOptions(const std::vector<std::stri
       auto value = OptionValue(args, &i, "--settings");
       if (!value) return UsageError{"--settings needs a FILE"};
       options.settingsPath = value;
+      options.settingsPaths.push_back(*value);
     } else if (arg == "--format" || arg.starts_with("--format=")) {
       auto value = OptionValue(args, &i, "--format");
       if (!value) return UsageError{"--format needs json, waybar or text"};
@@ -77,6 +98,22 @@ std::variant<CliOptions, UsageError> ParseCliOptions(const std::vector<std::stri
       if (!options.format) {
         return UsageError{"unknown format '" + *value + "' (json, waybar or text)"};
       }
+    } else if (std::string name = arg.substr(0, arg.find('='));
+               ServeValueOption(name, options.serve) || ServeTextOption(name, options.serve)) {
+      auto value = OptionValue(args, &i, name);
+      if (!value) return UsageError{name + " needs a value"};
+      if (auto* slot = ServeValueOption(name, options.serve)) {
+        *slot = value;
+      } else {
+        *ServeTextOption(name, options.serve) = *value;
+      }
+      serveOption = true;
+    } else if (arg == "--allow-commands") {
+      options.serve.allowCommands = true;
+      serveOption = true;
+    } else if (arg == "--mqtt-tls") {
+      options.serve.mqttTls = true;
+      serveOption = true;
     } else if (arg.starts_with("-")) {
       return UsageError{"unknown option '" + arg + "'"};
     } else if (auto named = CommandNamed(arg)) {
@@ -98,6 +135,14 @@ std::variant<CliOptions, UsageError> ParseCliOptions(const std::vector<std::stri
   if (options.command == CliCommand::Help || options.command == CliCommand::Version) {
     return options;
   }
+  if (options.command == CliCommand::Serve) {
+    if (options.watch || options.format || options.json || options.yes) {
+      return UsageError{"serve takes none of --watch, --format, --json, --yes"};
+    }
+    if (auto problem = CheckServeOptions(options.serve)) return UsageError{problem->message};
+    return options;
+  }
+  if (serveOption) return UsageError{"--metrics, --mqtt and their options are only for serve"};
   if (options.command != CliCommand::Status) {
     if (options.watch) return UsageError{"--watch is only for status"};
     if (options.format) return UsageError{"--format is only for status"};
@@ -110,6 +155,10 @@ std::variant<CliOptions, UsageError> ParseCliOptions(const std::vector<std::stri
 std::string UsageText() {
   return "Usage: korvo-wimax [--settings FILE] [--json] [--yes] COMMAND\n"
          "       korvo-wimax [--settings FILE] status [--watch] [--format json|waybar|text]\n"
+         "       korvo-wimax [--settings FILE]... serve [--metrics [ADDR:]PORT]\n"
+         "                   [--mqtt HOST[:PORT]] [--mqtt-user U] [--mqtt-password-file F]\n"
+         "                   [--topic-prefix korvo] [--discovery-prefix homeassistant]\n"
+         "                   [--allow-commands]\n"
          "\n"
          "Reads the settings of Korvo WiMAX Tool (never writes them) and talks to the router.\n"
          "\n"
@@ -120,6 +169,8 @@ std::string UsageText() {
          "  standby   put the router into standby (asks first)\n"
          "  switch    switch the router's preferred connection, where the window offers it\n"
          "            (public wireless LAN or WiMAX in use)\n"
+         "  serve     keep polling one router per --settings FILE and serve the results as\n"
+         "            Prometheus metrics and over MQTT, until SIGTERM or SIGINT\n"
          "\n"
          "Options:\n"
          "  --settings FILE  use FILE instead of the desktop program's settings file\n"
@@ -135,6 +186,21 @@ std::string UsageText() {
          "                   or text (a one-line summary); text is the default of --watch\n"
          "  --help, -h       show this text\n"
          "  --version        show the version\n"
+         "\n"
+         "Options of serve:\n"
+         "  --metrics [ADDR:]PORT    Prometheus metrics at /metrics (default 127.0.0.1:9871\n"
+         "                           when --mqtt is not given; a lone PORT is on 127.0.0.1)\n"
+         "  --mqtt HOST[:PORT]       publish to this MQTT broker (port 1883, 8883 with TLS)\n"
+         "  --mqtt-user U            the broker's user name\n"
+         "  --mqtt-password-file F   the broker password: the first line of F\n"
+         "  --mqtt-cafile F, --mqtt-capath D\n"
+         "                           TLS, trusting the CA certificates in F or D\n"
+         "  --mqtt-tls               TLS, trusting the system's CA certificates\n"
+         "  --mqtt-cert F, --mqtt-key F\n"
+         "                           a client certificate and its key for TLS\n"
+         "  --topic-prefix P         state topics under P/ROUTER/ (default korvo)\n"
+         "  --discovery-prefix P     Home Assistant discovery under P/ (default homeassistant)\n"
+         "  --allow-commands         take reboot, standby and switch from MQTT buttons\n"
          "\n"
          "A failure prints the program's message and a line naming the host, the port and\n"
          "the cause on stderr. Text from the router is shown with control characters\n"
@@ -156,7 +222,11 @@ std::string UsageText() {
          "  64  usage error\n"
          "  65  cancelled at the question\n"
          "  66  the settings file cannot be read\n"
-         "  74  the output could not be written\n";
+         "  69  serve cannot start (its program is missing, or the metrics address cannot\n"
+         "      be listened on)\n"
+         "  74  the output could not be written\n"
+         "serve ends with 0 once stopped by SIGTERM or SIGINT; 66 is also a password or TLS\n"
+         "file it cannot read, 64 also two routers of the same name.\n";
 }
 
 }  // namespace korvo

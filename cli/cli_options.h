@@ -6,9 +6,11 @@
 #include <variant>
 #include <vector>
 
+#include "serve/serve_options.h"
+
 namespace korvo {
 
-enum class CliCommand { Help, Version, Status, Check, Reboot, Standby, Switch };
+enum class CliCommand { Help, Version, Status, Check, Reboot, Standby, Switch, Serve };
 
 // What status writes: the detail lines, or one line per status in one of the --format forms.
 enum class StatusFormat {
@@ -20,11 +22,13 @@ enum class StatusFormat {
 
 struct CliOptions {
   CliCommand command = CliCommand::Help;
-  std::optional<std::string> settingsPath;  // --settings FILE
+  std::optional<std::string> settingsPath;  // --settings FILE (the last one given)
+  std::vector<std::string> settingsPaths;   // every --settings FILE: serve's routers
   bool json = false;                        // --json
   bool yes = false;                         // --yes: no confirmation asked
   bool watch = false;                       // --watch: status again every reload_cycle
   std::optional<StatusFormat> format;       // --format FORMAT
+  ServeOptions serve;                       // serve's own options
 };
 
 // The form status writes: --format, else JSON for --json, else one line of text with

@@ -13,9 +13,15 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   // Reads the key where the desktop program keeps it; reading never moves or makes one.
   korvo::SetKeyStorage(korvo::KeyStorage::Keyring);
-  korvo::CliContext context{
-      std::cout, std::cerr, std::cin, isatty(STDIN_FILENO) == 1, korvo::Environment::FromProcess(),
-      nullptr,   nullptr,   false};
+  korvo::CliContext context{std::cout,
+                            std::cerr,
+                            std::cin,
+                            isatty(STDIN_FILENO) == 1,
+                            korvo::Environment::FromProcess(),
+                            nullptr,
+                            nullptr,
+                            false,
+                            nullptr};
   int status = korvo::RunCli(args, context);
   return korvo::CloseStandardOutput(status, context);
 }

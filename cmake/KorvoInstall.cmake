@@ -21,6 +21,25 @@ foreach(program ${KORVO_PROGRAMS})
   endif()
 endforeach()
 
+# korvo-wimax serve: its program (run by korvo-wimax in its place), the systemd user unit
+# and the Prometheus alert rules.
+set(KORVO_SYSTEMD_USER_UNIT_DIR lib/systemd/user CACHE STRING
+    "Where the systemd user unit goes, relative to the prefix (share/systemd/user for ~/.local)")
+if(TARGET korvo-wimax-serve)
+  install(TARGETS korvo-wimax-serve RUNTIME DESTINATION ${KORVO_SERVE_LIBEXEC_DIR})
+  install(FILES ${KORVO_DATA_SOURCE}/prometheus/korvo-alerts.yml
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/${KORVO_PACKAGE_NAME}/prometheus)
+  # The unit names the program by its installed path, which is known only when installing
+  # (cpack installs into its own prefix).
+  set(KORVO_UNIT_SOURCE ${KORVO_DATA_SOURCE}/systemd/korvo-wimax.service.in)
+  set(KORVO_UNIT_BUILT ${KORVO_DATA_BINARY}/systemd/korvo-wimax.service)
+  install(CODE "
+    set(KORVO_WIMAX_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/korvo-wimax\")
+    configure_file(\"${KORVO_UNIT_SOURCE}\" \"${KORVO_UNIT_BUILT}\" @ONLY)
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${KORVO_SYSTEMD_USER_UNIT_DIR}\"
+         TYPE FILE FILES \"${KORVO_UNIT_BUILT}\")")
+endif()
+
 # Man pages, compressed as Debian installs them; man reads both forms.
 find_program(KORVO_GZIP gzip)
 set(KORVO_MAN_PAGES)
@@ -92,9 +111,11 @@ notification area. It warns on low battery and new firmware, and on request
 reboots the router, puts it into standby, switches its preferred connection
 and tests internet reachability. The user interface is Japanese.
 .
-The package also holds korvo-wimax, the command-line companion, and
-korvo-router-sim, a router simulator on the loopback address for trying the
-programs without a router.")
+The package also holds korvo-wimax, the command-line companion, whose serve
+command exports the status of one or more routers as Prometheus metrics and
+over MQTT with Home Assistant discovery (a systemd user unit is included),
+and korvo-router-sim, a router simulator on the loopback address for trying
+the programs without a router.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

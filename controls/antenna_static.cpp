@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "controller/indicator_rules.h"
+#include "controls/accessibility.h"
 #include "controls/picture_paint.h"
 #include "res/picture_catalog.h"
 #include "res/pictures.h"
@@ -21,22 +22,23 @@ int RadioAntenna::PictureId() const {
 
 QSize RadioAntenna::PictureSize() const {
   const auto it = images.find(PictureId());
-  if (it == images.end() || it->second.isNull()) return {kWidth, kHeight};
-  return it->second.size();
+  return PictureSizeOf(it == images.end() ? QPixmap() : it->second, {kWidth, kHeight});
 }
 
 void RadioAntenna::Draw(QPainter& painter) {
-  const auto it = images.find(PictureId());
+  const int id = PictureId();
+  const auto it = images.find(id);
   const QPixmap none;
   const QPixmap& picture = it == images.end() ? none : it->second;
   bounds = QRect(QPoint(0, 0), PictureSize());
-  PaintPicture(painter, picture, bounds);
+  PaintPicture(painter, id, picture, bounds);
 }
 
 CAntennaStatic::CAntennaStatic(QWidget* parent) : QWidget(parent) {
   model_.owner = this;
   setAttribute(Qt::WA_OpaquePaintEvent);
   resize(model_.PictureSize());
+  AttachAccessibility(this);
 }
 
 QSize CAntennaStatic::sizeHint() const {
@@ -46,6 +48,7 @@ QSize CAntennaStatic::sizeHint() const {
 void CAntennaStatic::Refresh() {
   if (size() != model_.PictureSize()) resize(model_.PictureSize());
   repaint();
+  AnnounceAccessibleChanges(this);
 }
 
 void CAntennaStatic::paintEvent(QPaintEvent*) {

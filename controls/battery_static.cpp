@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "controller/indicator_rules.h"
+#include "controls/accessibility.h"
 #include "controls/picture_paint.h"
 #include "platform/fonts.h"
 #include "res/picture_catalog.h"
@@ -31,7 +32,9 @@ QSize Battery::PictureSize() const {
   const int id = PictureId();
   for (const auto* series : {&dischargeImages, &chargeImages}) {
     const auto it = series->find(id);
-    if (it != series->end() && !it->second.isNull()) return it->second.size();
+    if (it != series->end() && !it->second.isNull()) {
+      return PictureSizeOf(it->second, {kWidth, kHeight});
+    }
   }
   return {kWidth, kHeight};
 }
@@ -48,7 +51,7 @@ void Battery::Draw(QPainter& painter) {
   const auto it = series.find(id);
   const QPixmap none;
   bounds = QRect(QPoint(0, 0), PictureSize());
-  PaintPicture(painter, it == series.end() ? none : it->second, bounds);
+  PaintPicture(painter, id, it == series.end() ? none : it->second, bounds);
 
   const QString caption = Caption();
   if (caption.isEmpty()) return;
@@ -70,6 +73,7 @@ void Battery::Draw(QPainter& painter) {
 CBatteryStatic::CBatteryStatic(QWidget* parent) : QWidget(parent) {
   model_.owner = this;
   resize(model_.PictureSize());
+  AttachAccessibility(this);
 }
 
 QSize CBatteryStatic::sizeHint() const {
@@ -79,6 +83,7 @@ QSize CBatteryStatic::sizeHint() const {
 void CBatteryStatic::Refresh() {
   if (size() != model_.PictureSize()) resize(model_.PictureSize());
   repaint();
+  AnnounceAccessibleChanges(this);
 }
 
 void CBatteryStatic::paintEvent(QPaintEvent*) {

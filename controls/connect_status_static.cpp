@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "controller/indicator_rules.h"
+#include "controls/accessibility.h"
 #include "controls/picture_paint.h"
 #include "res/pictures.h"
 #include "res/resource_ids.h"
@@ -17,6 +18,7 @@ CConnectStatusStatic::CConnectStatusStatic(QWidget* parent) : QWidget(parent) {
   }
   setAttribute(Qt::WA_OpaquePaintEvent);
   resize(PictureSize());
+  AttachAccessibility(this);
 }
 
 int CConnectStatusStatic::PictureId() const {
@@ -25,8 +27,7 @@ int CConnectStatusStatic::PictureId() const {
 
 QSize CConnectStatusStatic::PictureSize() const {
   const auto it = images.find(PictureId());
-  if (it == images.end() || it->second.isNull()) return {kWidth, kHeight};
-  return it->second.size();
+  return PictureSizeOf(it == images.end() ? QPixmap() : it->second, {kWidth, kHeight});
 }
 
 QSize CConnectStatusStatic::sizeHint() const {
@@ -36,13 +37,15 @@ QSize CConnectStatusStatic::sizeHint() const {
 void CConnectStatusStatic::Refresh() {
   if (size() != PictureSize()) resize(PictureSize());
   repaint();
+  AnnounceAccessibleChanges(this);
 }
 
 void CConnectStatusStatic::paintEvent(QPaintEvent*) {
   if (size() != PictureSize()) resize(PictureSize());
   QPainter painter(this);
-  const auto it = images.find(PictureId());
-  PaintPicture(painter, it == images.end() ? QPixmap() : it->second, rect());
+  const int id = PictureId();
+  const auto it = images.find(id);
+  PaintPicture(painter, id, it == images.end() ? QPixmap() : it->second, rect());
 }
 
 }  // namespace korvo

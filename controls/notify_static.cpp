@@ -4,6 +4,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "controls/accessibility.h"
+#include "controls/picture_paint.h"
 #include "platform/fonts.h"
 #include "res/pictures.h"
 #include "res/resource_ids.h"
@@ -14,9 +16,10 @@ namespace korvo {
 CNotifyStatic::CNotifyStatic(QWidget* parent) : QWidget(parent) {
   textFont = ProgramFont(LoadString(130), 14, true);
   background = LoadBitmap(IDB_NOTICE_BAR);
-  backgroundRect = background.isNull() ? QRect(0, 0, kWidth, kHeight) : background.rect();
+  backgroundRect = QRect(QPoint(0, 0), PictureSizeOf(background, {kWidth, kHeight}));
   setAttribute(Qt::WA_OpaquePaintEvent);
   resize(backgroundRect.size());
+  AttachAccessibility(this);
 }
 
 QSize CNotifyStatic::sizeHint() const {
@@ -26,15 +29,16 @@ QSize CNotifyStatic::sizeHint() const {
 void CNotifyStatic::Refresh() {
   if (size() != backgroundRect.size()) resize(backgroundRect.size());
   repaint();
+  AnnounceAccessibleChanges(this);
 }
 
 void CNotifyStatic::paintEvent(QPaintEvent*) {
   if (size() != backgroundRect.size()) resize(backgroundRect.size());
   QPainter painter(this);
   if (background.isNull()) {
-    painter.fillRect(rect(), QColor(128, 128, 128));
+    painter.fillRect(rect(), kBarColour);
   } else {
-    painter.drawPixmap(0, 0, background);
+    painter.drawPixmap(0, 0, BitmapForRatio(IDB_NOTICE_BAR, background, PaintRatio(painter)));
   }
   if (text.isEmpty()) return;
   painter.setFont(textFont);

@@ -1,6 +1,7 @@
 // The notice bar at the bottom of the main window: one line of white text on a grey bar.
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QPixmap>
 #include <QRect>
@@ -18,6 +19,9 @@ class CNotifyStatic : public QWidget {
   // Where the text starts: its top-left corner.
   static constexpr int kTextX = 2;
   static constexpr int kTextY = 3;
+  // The bar's grey (bitmap 226), also where the bitmap is missing: dark enough for the white
+  // text to read at 4.5:1.
+  static constexpr QColor kBarColour{118, 118, 118};
 
   explicit CNotifyStatic(QWidget* parent = nullptr);
 

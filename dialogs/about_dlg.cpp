@@ -1,13 +1,13 @@
 #include "dialogs/about_dlg.h"
 
 #include <QBitmap>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QShowEvent>
 
 #include "dialogs/version_detail_dlg.h"
 #include "platform/fonts.h"
 #include "platform/modal_runner.h"
+#include "platform/palette.h"
 #include "res/pictures.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
@@ -16,6 +16,14 @@ namespace korvo {
 namespace {
 
 constexpr int kStringLinkFace = 131;
+
+// The logo without its pure red background.
+QPixmap KeyedOut(QPixmap picture) {
+  if (!picture.isNull()) {
+    picture.setMask(picture.createMaskFromColor(QColor(255, 0, 0), Qt::MaskInColor));
+  }
+  return picture;
+}
 
 }  // namespace
 
@@ -36,6 +44,7 @@ CAboutDlg::CAboutDlg(ModalRunner& modal, QWidget* parent)
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
   setFont(ProgramFont("MS UI Gothic", 12));
+  SetBaseUnits(BaseUnits(TemplateMetricsFont("MS UI Gothic", 12)));
 
   struct Place {
     QWidget* control;
@@ -54,7 +63,8 @@ CAboutDlg::CAboutDlg(ModalRunner& modal, QWidget* parent)
   }
   setFixedSize(MapDialogRect(QRect(0, 0, 249, 65)).size());
 
-  for (QLabel* label : {&versionLabel_, &copyrightLabel_, &detailLabel_}) {
+  for (QLabel* label :
+       std::initializer_list<QLabel*>{&versionLabel_, &copyrightLabel_, &detailLabel_}) {
     label->setTextFormat(Qt::PlainText);  // no markup, no mnemonic
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   }
@@ -63,11 +73,10 @@ CAboutDlg::CAboutDlg(ModalRunner& modal, QWidget* parent)
 
   // The link: blue, the hand cursor over it, a click opens the details. Shown, so the
   // licence notices can be read.
-  QPalette blue = detailLabel_.palette();
-  blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
-  detailLabel_.setPalette(blue);
+  UpdateLinkColour();
   detailLabel_.setCursor(LoadCursor(IDC_HAND_CURSOR));
-  detailLabel_.installEventFilter(this);
+  // Also from the keyboard (it follows OK in the tab order) and for screen readers.
+  connect(&detailLabel_, &LinkLabel::activated, this, [this] { OnDetailClicked(); });
 
   SetDlgItem(1, &okButton_);
   SetDlgItem(IDC_VERSION, &versionLabel_);
@@ -81,10 +90,27 @@ bool CAboutDlg::OnInitDialog() {
   linkFont = ProgramFont(LoadString(kStringLinkFace), 12, false, true);
   detailLabel_.setFont(linkFont);
 
-  logo = LoadBitmap(IDB_LOGO);
-  if (!logo.isNull()) logo.setMask(logo.createMaskFromColor(QColor(255, 0, 0), Qt::MaskInColor));
+  logo = KeyedOut(LoadBitmap(IDB_LOGO));
   okButton_.setFocus(Qt::OtherFocusReason);
   return true;
+}
+
+void CAboutDlg::UpdateLinkColour() {
+  // Blue as the original draws it where that reads on the dialog's background; on a dark
+  // theme the theme's own link colour, made light enough to read.
+  const QColor background = palette().color(QPalette::Window);
+  const QColor blue(0, 0, 255);
+  const QColor link = ContrastRatio(blue, background) >= 4.5
+                          ? blue
+                          : ReadableOn(palette().color(QPalette::Link), background);
+  QPalette linkPalette = detailLabel_.palette();
+  linkPalette.setColor(QPalette::WindowText, link);
+  detailLabel_.setPalette(linkPalette);
+}
+
+void CAboutDlg::changeEvent(QEvent* event) {
+  DialogBase::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) UpdateLinkColour();
 }
 
 void CAboutDlg::OnDetailClicked() {
@@ -104,19 +130,16 @@ void CAboutDlg::paintEvent(QPaintEvent* event) {
   DialogBase::paintEvent(event);
   if (logo.isNull()) return;
   QPainter painter(this);
-  painter.drawPixmap(kLogoPos, logo);
-}
-
-bool CAboutDlg::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == &detailLabel_ && event->type() == QEvent::MouseButtonRelease) {
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() == Qt::LeftButton &&
-        detailLabel_.rect().contains(mouse->position().toPoint())) {
-      OnDetailClicked();
-      return true;
-    }
+  const double ratio = NormalizedRatio(PaintRatio(painter));
+  if (ratio == NormalizedRatio(logo.devicePixelRatio())) {
+    painter.drawPixmap(kLogoPos, logo);
+    return;
   }
-  return DialogBase::eventFilter(watched, event);
+  // The logo drawn for this screen's ratio, keyed out the same way.
+  if (scaledLogo_.isNull() || NormalizedRatio(scaledLogo_.devicePixelRatio()) != ratio) {
+    scaledLogo_ = KeyedOut(BitmapForRatio(IDB_LOGO, logo, ratio));
+  }
+  painter.drawPixmap(kLogoPos, scaledLogo_);
 }
 
 }  // namespace korvo

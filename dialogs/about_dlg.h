@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <string_view>
 
+#include "dialogs/link_label.h"
 #include "platform/dialog_base.h"
 
 namespace korvo {
@@ -40,14 +41,17 @@ class CAboutDlg : public DialogBase {
  protected:
   void showEvent(QShowEvent* event) override;
   void paintEvent(QPaintEvent* event) override;  // OnPaint
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  void UpdateLinkColour();
+
   ModalRunner& modal_;
   QLabel versionLabel_;
   QLabel copyrightLabel_;
   QPushButton okButton_;
-  QLabel detailLabel_;
+  LinkLabel detailLabel_;
+  QPixmap scaledLogo_;  // the logo for a screen of another ratio, keyed out
   bool initialised_ = false;
 };
 

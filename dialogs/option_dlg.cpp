@@ -42,6 +42,7 @@ COptionDlg::COptionDlg(AppSettings& record, QWidget* parent, bool setup, bool re
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
   setFont(ProgramFont("MS Shell Dlg", 11));
+  SetBaseUnits(BaseUnits(TemplateMetricsFont("MS Shell Dlg", 11)));
 
   struct Place {
     QWidget* control;
@@ -83,6 +84,10 @@ COptionDlg::COptionDlg(AppSettings& record, QWidget* parent, bool setup, bool re
     size.rwidth() += extra;
   }
   setFixedSize(size);
+  // Each label names its edit for screen readers (the labels have no mnemonics to give).
+  userLabel_.setBuddy(&userEdit_);
+  passwordLabel_.setBuddy(&passwordEdit);
+  addressLabel_.setBuddy(&addressEdit);
   userEdit_.setEnabled(false);
   addressLabel_.hide();  // hidden in the template; OnInitDialog shows the row
   addressEdit.hide();

@@ -20,6 +20,7 @@ VersionDetailDlg::VersionDetailDlg(QWidget* parent)
   // Modal frame and caption; no close box and no sizing border.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setFont(ProgramFont("MS Shell Dlg", 11));
+  SetBaseUnits(BaseUnits(TemplateMetricsFont("MS Shell Dlg", 11)));
 
   okButton_.setObjectName(QStringLiteral("okButton"));
   okButton_.setDefault(true);
@@ -27,6 +28,7 @@ VersionDetailDlg::VersionDetailDlg(QWidget* parent)
   connect(&okButton_, &QPushButton::clicked, this, [this] { accept(); });
 
   text_.setObjectName(QStringLiteral("licenceText"));
+  text_.setAccessibleName(windowTitle());  // the box has no label of its own
   text_.setReadOnly(true);
   text_.setFrameShape(QFrame::StyledPanel);
   text_.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

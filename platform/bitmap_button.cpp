@@ -18,7 +18,13 @@ CBitmapButton::CBitmapButton(const QString& text, QWidget* parent) : CBitmapButt
 bool CBitmapButton::LoadBitmaps(const char* normal, const char* pressed, const char* focused,
                                 const char* disabled) {
   auto load = [](const char* name) { return name ? LoadButtonImage(name) : QPixmap(); };
-  return LoadBitmaps(load(normal), load(pressed), load(focused), load(disabled));
+  const bool loaded = LoadBitmaps(load(normal), load(pressed), load(focused), load(disabled));
+  auto keep = [](const char* name) { return name ? QByteArray(name) : QByteArray(); };
+  normalName_ = keep(normal);
+  pressedName_ = keep(pressed);
+  focusedName_ = keep(focused);
+  disabledName_ = keep(disabled);
+  return loaded;
 }
 
 bool CBitmapButton::LoadBitmaps(const QPixmap& normal, const QPixmap& pressed,
@@ -27,13 +33,17 @@ bool CBitmapButton::LoadBitmaps(const QPixmap& normal, const QPixmap& pressed,
   pressed_ = pressed;
   focused_ = focused;
   disabled_ = disabled;
+  normalName_.clear();
+  pressedName_.clear();
+  focusedName_.clear();
+  disabledName_.clear();
   updateGeometry();
   update();
   return !normal_.isNull();
 }
 
 void CBitmapButton::SizeToContent() {
-  if (!normal_.isNull()) resize(normal_.deviceIndependentSize().toSize());
+  if (!normal_.isNull()) resize(LogicalSize(normal_));
 }
 
 CBitmapButton::ImageState CBitmapButton::CurrentState() const {
@@ -57,15 +67,34 @@ const QPixmap& CBitmapButton::CurrentImage() const {
   return normal_;
 }
 
+const QByteArray& CBitmapButton::CurrentName() const {
+  switch (CurrentState()) {
+    case ImageState::Pressed:
+      return pressedName_;
+    case ImageState::Focused:
+      return focusedName_;
+    case ImageState::Disabled:
+      return disabledName_;
+    case ImageState::Normal:
+      break;
+  }
+  return normalName_;
+}
+
 QSize CBitmapButton::sizeHint() const {
-  return normal_.isNull() ? QSize(0, 0) : normal_.deviceIndependentSize().toSize();
+  return normal_.isNull() ? QSize(0, 0) : LogicalSize(normal_);
 }
 
 void CBitmapButton::paintEvent(QPaintEvent*) {
   const QPixmap& image = CurrentImage();
   if (image.isNull()) return;
   QPainter painter(this);
-  painter.drawPixmap(0, 0, image);
+  const QByteArray& name = CurrentName();
+  if (name.isEmpty()) {
+    painter.drawPixmap(0, 0, image);
+    return;
+  }
+  painter.drawPixmap(0, 0, ButtonImageForRatio(name.constData(), image, PaintRatio(painter)));
 }
 
 }  // namespace korvo

@@ -17,7 +17,8 @@ class CBitmapButton : public QAbstractButton {
   CBitmapButton(const QString& text, QWidget* parent = nullptr);
 
   // Button images by name (res/pictures.h); a missing name leaves that state on the normal
-  // image. False when the normal image is missing.
+  // image. False when the normal image is missing. Named images are painted drawn for the
+  // device pixel ratio of the screen the button is on.
   bool LoadBitmaps(const char* normal, const char* pressed = nullptr, const char* focused = nullptr,
                    const char* disabled = nullptr);
   bool LoadBitmaps(const QPixmap& normal, const QPixmap& pressed = {}, const QPixmap& focused = {},
@@ -36,7 +37,11 @@ class CBitmapButton : public QAbstractButton {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The name of the image painted now; empty for images handed over as pixmaps.
+  const QByteArray& CurrentName() const;
+
   QPixmap normal_, pressed_, focused_, disabled_;
+  QByteArray normalName_, pressedName_, focusedName_, disabledName_;
 };
 
 }  // namespace korvo

@@ -44,7 +44,7 @@ QRect DialogBase::MapDialogRect(const QRect& dialogUnits, QSize baseUnits) {
 }
 
 QRect DialogBase::MapDialogRect(const QRect& dialogUnits) const {
-  return MapDialogRect(dialogUnits, BaseUnits(font()));
+  return MapDialogRect(dialogUnits, baseUnits_.isEmpty() ? BaseUnits(font()) : baseUnits_);
 }
 
 void DialogBase::SetTimer(int id, int intervalMs) {

@@ -32,7 +32,11 @@ class DialogBase : public QDialog {
   // Dialog units to pixels: x and width * base width / 4, y and height * base height / 8,
   // each rounded half away from zero.
   static QRect MapDialogRect(const QRect& dialogUnits, QSize baseUnits);
+  // With the base units set below, or else those of the dialog's font.
   QRect MapDialogRect(const QRect& dialogUnits) const;
+  // The base units of the template's font as it was laid out, where the font that draws the
+  // text measures differently (platform/fonts.h, TemplateMetricsFont).
+  void SetBaseUnits(QSize baseUnits) { baseUnits_ = baseUnits; }
 
   // Numbered timers. Setting a running id again restarts it with the new interval.
   void SetTimer(int id, int intervalMs);
@@ -46,6 +50,7 @@ class DialogBase : public QDialog {
  private:
   std::map<int, QPointer<QWidget>> items_;
   std::map<int, int> timers_;  // our id -> QObject timer id
+  QSize baseUnits_;            // empty: from the font
 };
 
 }  // namespace korvo

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <algorithm>
@@ -22,9 +23,10 @@ bool LoadProgramFonts() {
 }
 
 QString ProgramFontFamily(std::string_view face) {
-  if (face == "ＭＳ Ｐゴシック" || face == "MS PGothic") return QStringLiteral("IPAPGothic");
+  // Only a face that is fixed-pitch itself gets the fixed-pitch stand-in.
+  if (face == "ＭＳ ゴシック" || face == "MS Gothic") return QStringLiteral("IPAGothic");
   if (face == "Tahoma") return QStringLiteral("DejaVu Sans");
-  return QStringLiteral("IPAGothic");
+  return QStringLiteral("IPAPGothic");
 }
 
 QFont ProgramFont(std::string_view face, int pixelHeight, bool bold, bool underline) {
@@ -44,6 +46,32 @@ QFont ProgramFont(std::string_view face, int pixelHeight, bool bold, bool underl
   font.setHintingPreference(QFont::PreferFullHinting);
   font.setKerning(true);
   return font;
+}
+
+QFont TemplateMetricsFont(std::string_view face, int pixelHeight) {
+  QFont font = ProgramFont(face, pixelHeight);
+  if (font.family() == QStringLiteral("IPAPGothic")) font.setFamily(QStringLiteral("IPAGothic"));
+  return font;
+}
+
+QFont FontToFit(QFont font, const QStringList& texts, int width) {
+  auto fits = [&](const QFont& f) {
+    const QFontMetrics metrics(f);
+    for (QString text : texts) {
+      if (metrics.horizontalAdvance(text.remove(QLatin1Char('&'))) > width) return false;
+    }
+    return true;
+  };
+  const int size = font.pixelSize();
+  QFont tried = font;
+  for (int smaller = 0; smaller <= 2 && size - smaller > 0; ++smaller) {
+    tried.setPixelSize(size - smaller);
+    for (int stretch = 100; stretch >= 85; stretch -= 5) {
+      tried.setStretch(stretch);
+      if (fits(tried)) return tried;
+    }
+  }
+  return tried;
 }
 
 }  // namespace korvo

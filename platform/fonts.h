@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 #include <string_view>
 
 namespace korvo {
@@ -12,14 +13,26 @@ namespace korvo {
 // Returns true when every file could be loaded. Needs a QGuiApplication.
 bool LoadProgramFonts();
 
-// The family that stands in for a face name of the program: "MS UI Gothic" (and "MS Shell
-// Dlg") -> IPAGothic, "ＭＳ Ｐゴシック" -> IPAPGothic, "Tahoma" -> DejaVu Sans. Unknown faces
-// get the window font, IPAGothic.
+// The family that stands in for a face name of the program. The proportional Japanese faces
+// ("MS UI Gothic", "MS Shell Dlg", which is MS UI Gothic on a Japanese system, and
+// "ＭＳ Ｐゴシック") -> IPAPGothic; the fixed-pitch "ＭＳ ゴシック" -> IPAGothic; "Tahoma" ->
+// DejaVu Sans. Unknown faces get the window font, IPAPGothic.
 QString ProgramFontFamily(std::string_view face);
 
 // A font of `face` whose characters are `pixelHeight` pixels high (ascent + descent, as a
 // Windows LOGFONT height), bold and underlined as asked. Loads the font files on first use.
 QFont ProgramFont(std::string_view face, int pixelHeight, bool bold = false,
                   bool underline = false);
+
+// The font whose metrics turn a template's dialog units into pixels, for a template in `face`
+// at `pixelHeight`. The Japanese UI faces average half an em per Latin letter, as their
+// fixed-pitch sister does, so their templates are measured on IPAGothic while the text is
+// drawn in IPAPGothic: the windows keep the sizes they were laid out for.
+QFont TemplateMetricsFont(std::string_view face, int pixelHeight);
+
+// `font` made to fit every one of `texts` into `width` pixels: first set narrower (down to
+// 85 % of its width), then a pixel smaller at a time (down to 2 pixels smaller), in that
+// order. Mnemonic markers ('&') are not counted. The last try when nothing fits.
+QFont FontToFit(QFont font, const QStringList& texts, int width);
 
 }  // namespace korvo

@@ -3,13 +3,17 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
+#include <QScreen>
 #include <QThread>
 #include <QTranslator>
+#include <algorithm>
 
 #include "res/strings.h"
 
@@ -33,12 +37,58 @@ QMessageBox::Icon ToQtIcon(MsgButtons buttons, MsgIcon icon) {
   return buttons == MsgButtons::YesNo ? QMessageBox::Question : QMessageBox::NoIcon;
 }
 
+// Breaks `line` after any of `marks` where it is too wide; the parts, in order.
+QStringList BreakAfter(const QString& line, const QString& marks, const QFontMetrics& metrics,
+                       int width) {
+  QStringList parts;
+  QString current;
+  int start = 0;
+  for (int i = 0; i < line.size(); ++i) {
+    if (!marks.contains(line[i]) && i != line.size() - 1) continue;
+    const QString phrase = line.mid(start, i + 1 - start);
+    start = i + 1;
+    if (!current.isEmpty() && metrics.horizontalAdvance(current + phrase) > width) {
+      parts << current;
+      current.clear();
+    }
+    current += phrase;
+  }
+  if (!current.isEmpty()) parts << current;
+  return parts;
+}
+
+// The width a box's text may take before Qt wraps it itself: about half the screen, at most
+// 500 pixels, less the icon and the margins beside the text.
+int UnwrappedTextWidth(QWidget* parent) {
+  const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+  const int screenWidth = screen != nullptr ? screen->availableGeometry().width() : 800;
+  return std::max(160, std::min(screenWidth / 2, 500) - 110);
+}
+
 MsgAnswer ShowOnThisThread(QWidget* parent, int stringId, MsgButtons buttons, MsgIcon icon) {
   std::unique_ptr<QMessageBox> box = QtMessageBoxes::Build(parent, stringId, buttons, icon);
   return QtMessageBoxes::AnswerFor(box->exec(), buttons);
 }
 
 }  // namespace
+
+QString BreakAtPhrases(const QString& text, const QFontMetrics& metrics, int width) {
+  QStringList lines;
+  for (const QString& line : text.split(QLatin1Char('\n'))) {
+    if (metrics.horizontalAdvance(line) <= width) {
+      lines << line;
+      continue;
+    }
+    for (const QString& sentence : BreakAfter(line, QStringLiteral("。？！"), metrics, width)) {
+      if (metrics.horizontalAdvance(sentence) <= width) {
+        lines << sentence;
+      } else {
+        lines << BreakAfter(sentence, QStringLiteral("、"), metrics, width);
+      }
+    }
+  }
+  return lines.join(QLatin1Char('\n'));
+}
 
 QString MessageCaption() {
   QString name = QCoreApplication::applicationName();
@@ -65,6 +115,7 @@ std::unique_ptr<QMessageBox> QtMessageBoxes::Build(QWidget* parent, int stringId
       parent);
   // The string table holds plain text with line breaks, never markup.
   box->setTextFormat(Qt::PlainText);
+  box->setText(BreakAtPhrases(box->text(), QFontMetrics(box->font()), UnwrappedTextWidth(parent)));
   // A box belongs to its window, as the original's boxes belong to the main window: the
   // program's other windows (the notification icon's menu above all) keep working meanwhile.
   if (parent != nullptr) box->setWindowModality(Qt::WindowModal);

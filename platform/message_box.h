@@ -10,6 +10,7 @@
 #include "res/message_kinds.h"
 
 class QCoreApplication;
+class QFontMetrics;
 class QMessageBox;
 class QWidget;
 
@@ -25,6 +26,11 @@ class MessageBoxes {
 
 // The caption of every message box: the application name, or the program file's base name.
 QString MessageCaption();
+
+// `text` with each line wider than `width` pixels in `metrics` broken after its sentence ends
+// (。？！), and a part still too wide after its commas (、): Japanese has no spaces, and a
+// box that wraps on its own may cut a phrase anywhere ("実行 / しますか？").
+QString BreakAtPhrases(const QString& text, const QFontMetrics& metrics, int width);
 
 // Loads Qt's own Japanese translation (qtbase_ja) so standard buttons read in Japanese.
 // Returns false when the translation is not installed.

@@ -26,7 +26,9 @@ bool SystemTrayNotifyIcon::IsAvailable() const {
 }
 
 bool SystemTrayNotifyIcon::Add(int iconId, const QString& tip) {
-  tray_->setIcon(LoadIcon(iconId));
+  const QIcon icon = LoadIcon(iconId);
+  tray_->setIcon(icon);
+  iconId_ = icon.isNull() ? 0 : iconId;
   tray_->setToolTip(tip);
   // Shown even without a tray host: Qt registers the icon once a host appears.
   tray_->show();
@@ -34,8 +36,16 @@ bool SystemTrayNotifyIcon::Add(int iconId, const QString& tip) {
 }
 
 void SystemTrayNotifyIcon::Modify(int iconId, const QString& tip) {
-  const QIcon icon = LoadIcon(iconId);
-  if (!icon.isNull()) tray_->setIcon(icon);
+  // Every poll ends here, mostly with what the icon shows already. Each setIcon has the tray
+  // host fetch and draw the picture again (a StatusNotifierItem host over D-Bus), so only a
+  // change is passed on.
+  if (iconId != iconId_) {
+    const QIcon icon = LoadIcon(iconId);
+    if (!icon.isNull()) {
+      tray_->setIcon(icon);
+      iconId_ = iconId;
+    }
+  }
   if (tray_->toolTip() != tip) tray_->setToolTip(tip);
 }
 

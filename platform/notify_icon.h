@@ -65,9 +65,12 @@ class SystemTrayNotifyIcon : public NotifyIcon {
 
   // The Qt icon itself: what the tray host reports arrives through its signals.
   QSystemTrayIcon& tray() const { return *tray_; }
+  // The picture the icon shows now (0 before the first).
+  int IconId() const { return iconId_; }
 
  private:
   std::unique_ptr<QSystemTrayIcon> tray_;
+  int iconId_ = 0;
 };
 
 // Records what the program shows and lets tests click.

@@ -10,21 +10,25 @@
 
 namespace korvo {
 
-// True when every face was found and loaded.
+// True when every face was found and loaded. The files are added once per process (the
+// program and its picture painter both ask); needs a QGuiApplication.
 inline bool AddFontFiles() {
-  bool all = true;
-  for (const FontFile& file : kFontFiles) {
-    bool loaded = false;
-    for (std::string_view path : file.paths) {
-      const QString p = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
-      if (QFile::exists(p) && QFontDatabase::addApplicationFont(p) >= 0) {
-        loaded = true;
-        break;
+  static const bool loaded = [] {
+    bool all = true;
+    for (const FontFile& file : kFontFiles) {
+      bool found = false;
+      for (std::string_view path : file.paths) {
+        const QString p = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+        if (QFile::exists(p) && QFontDatabase::addApplicationFont(p) >= 0) {
+          found = true;
+          break;
+        }
       }
+      all = all && found;
     }
-    all = all && loaded;
-  }
-  return all;
+    return all;
+  }();
+  return loaded;
 }
 
 }  // namespace korvo

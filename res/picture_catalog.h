@@ -24,6 +24,15 @@ inline constexpr int kTrayCharge[11] = {292, 333, 331, 329, 327, 325, 323, 321, 
 inline constexpr int kAntennaFaded = 178;
 inline constexpr int kAntennaLit[6] = {180, 181, 182, 183, 184, 185};
 
+// The other bitmaps: connection strips, notice bar, panel, detail background and logo.
+inline constexpr int kOtherBitmaps[] = {221, 222, 223, 224, 232, 226, 227, 228, 245};
+
+// The sizes every icon is drawn at, for panels and title bars of every scale; none of them
+// is a scaled copy of another.
+inline constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64};
+// The large program icon (242) has one size of its own.
+inline constexpr int kLargeIconSize = 256;
+
 // Bitmap buttons: base name, width, height (33 pixels high each).
 struct ButtonFamily {
   std::string_view base;
@@ -32,5 +41,9 @@ struct ButtonFamily {
 inline constexpr ButtonFamily kButtonFamilies[] = {
     {"BTN_RELOAD", 40}, {"BTN_SWITCH", 60}, {"BTN_DETAIL", 40}};
 inline constexpr int kButtonHeight = 33;
+// The images of every button: normal, pressed, focused, disabled; the detail button also
+// has the expanded area's normal and focused images.
+inline constexpr std::string_view kButtonLooks[] = {"_U", "_D", "_F", "_X"};
+inline constexpr std::string_view kExpandedDetailImages[] = {"BTN_DETAIL_U2", "BTN_DETAIL_F2"};
 
 }  // namespace korvo

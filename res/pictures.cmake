@@ -1,11 +1,16 @@
-# The pictures are drawn by our own program at build time and embedded with Qt's resource
-# compiler into korvo_res.
+#The pictures are drawn by our own program at build time and embedded with Qt's resource
+#compiler into korvo_res.The same painter is built into korvo_res too, which draws the
+#pictures for screens of another device pixel ratio at run time.
 set(KORVO_PICTURE_DIR ${CMAKE_CURRENT_BINARY_DIR}/pictures)
 set(KORVO_PICTURE_QRC ${KORVO_PICTURE_DIR}/pictures.qrc)
 set(KORVO_PICTURE_RCC ${CMAKE_CURRENT_BINARY_DIR}/qrc_pictures.cpp)
 
-file(GLOB KORVO_DRAW_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/draw/*.cpp)
-add_executable(korvo_draw_pictures ${KORVO_DRAW_SOURCES})
+file(GLOB KORVO_PAINTER_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/draw/*.cpp)
+list(REMOVE_ITEM KORVO_PAINTER_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/draw/main.cpp)
+# The tool compiles the painter on its own: it is built without sanitizers (below), the
+# program's libraries with them.
+add_executable(korvo_draw_pictures ${CMAKE_CURRENT_SOURCE_DIR}/draw/main.cpp
+                                   ${KORVO_PAINTER_SOURCES})
 target_include_directories(korvo_draw_pictures PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(korvo_draw_pictures PRIVATE Qt6::Gui)
 # A build tool: it runs during the build, where sanitizer reports from inside Qt would only
@@ -29,5 +34,6 @@ add_custom_command(
   VERBATIM)
 set_source_files_properties(${KORVO_PICTURE_RCC} PROPERTIES GENERATED TRUE SKIP_AUTOMOC TRUE)
 
-korvo_library(korvo_res ${CMAKE_CURRENT_SOURCE_DIR}/pictures.cpp ${KORVO_PICTURE_RCC})
+korvo_library(korvo_res ${CMAKE_CURRENT_SOURCE_DIR}/pictures.cpp ${KORVO_PAINTER_SOURCES}
+              ${KORVO_PICTURE_RCC})
 target_link_libraries(korvo_res PUBLIC Qt6::Gui)

@@ -1,28 +1,27 @@
 #include "router/link_gate.h"
 
-#include <atomic>
 #include <chrono>
 #include <thread>
 
 namespace korvo {
-namespace {
 
-std::atomic_flag gateTaken = ATOMIC_FLAG_INIT;
+LinkGate& LinkGate::Shared() {
+  static LinkGate gate;
+  return gate;
+}
 
-}  // namespace
-
-void LinkGate::Enter() {
-  while (gateTaken.test_and_set(std::memory_order_acquire)) {
+void LinkGate::Take() {
+  while (taken_.test_and_set(std::memory_order_acquire)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 
-bool LinkGate::TryEnter() {
-  return !gateTaken.test_and_set(std::memory_order_acquire);
+bool LinkGate::TryTake() {
+  return !taken_.test_and_set(std::memory_order_acquire);
 }
 
-void LinkGate::Leave() {
-  gateTaken.clear(std::memory_order_release);
+void LinkGate::Release() {
+  taken_.clear(std::memory_order_release);
 }
 
 }  // namespace korvo

@@ -206,7 +206,13 @@ RouterClient::RouterClient(std::string router_host, std::string maker_host,
                            std::shared_ptr<Resolver> resolver)
     : routerHost_(std::move(router_host)),
       makerHost_(std::move(maker_host)),
-      resolver_(resolver ? std::move(resolver) : std::make_shared<SystemResolver>()) {}
+      resolver_(resolver ? std::move(resolver) : std::make_shared<SystemResolver>()),
+      gate_(&LinkGate::Shared()) {}
+
+void RouterClient::UseOwnGate() {
+  ownGate_ = std::make_unique<LinkGate>();
+  gate_ = ownGate_.get();
+}
 
 RouterClient::~RouterClient() = default;
 
@@ -393,7 +399,7 @@ LinkResult RouterClient::FetchStatusGated(PageKind page, const std::optional<std
                                           const std::string& user, const std::string& password,
                                           RouterStatus* status, std::optional<int> formFilter,
                                           SessionSnapshot* session) {
-  LinkGateHold gate;
+  LinkGateHold gate(*gate_);
   if (formFilter) pageState_.PrepareSessionCapture(*formFilter);
   pageState_.PreparePermitCheck();
   pageState_.set_setup_page_seen(false);
@@ -466,7 +472,7 @@ LinkResult RouterClient::SendCommand(const std::string& remoteUser,
   }
 
   const StepScope post(LinkStep::CommandPost);
-  LinkGateHold gate;
+  LinkGateHold gate(*gate_);
   const std::optional<std::string> request = BuildCommandRequest(
       kind, *user, *password,
       session.captured ? std::optional<std::string>(session.id) : std::nullopt, routerHost_);
@@ -479,7 +485,7 @@ LinkResult RouterClient::SendCommand(const std::string& remoteUser,
 }
 
 LinkResult RouterClient::ProbeRootGated(std::optional<int> formFilter, SessionSnapshot* session) {
-  LinkGateHold gate;
+  LinkGateHold gate(*gate_);
   if (formFilter) pageState_.PrepareSessionCapture(*formFilter);
   const LinkResult result = Get(routerHost_, std::string(), std::string(), kPageRoot);
   if (session != nullptr) {
@@ -505,7 +511,7 @@ LinkResult RouterClient::SetAdminPassword(const std::string& newPassword) {
   LinkResult result = ProbeRootGated(kAnyForm, &session);
   if (result != kLinkOk) return result;
 
-  LinkGateHold gate;
+  LinkGateHold gate(*gate_);
   // The last session id captured, whether or not the root page held one.
   const std::optional<std::string> request =
       BuildPasswordSetupRequest(newPassword, session.id, routerHost_);
@@ -524,9 +530,9 @@ LinkResult RouterClient::CheckInternet() {
   const OperationScope operation(LinkStep::InternetCheck);
   // The check holds no gate; it clears the setup flag only when no gated exchange runs, as the
   // flag is shared page state.
-  if (LinkGate::TryEnter()) {
+  if (gate_->TryTake()) {
     pageState_.set_setup_page_seen(false);
-    LinkGate::Leave();
+    gate_->Release();
   }
   return Get(makerHost_, std::string(), std::string(), kPageMakerIndex);
 }

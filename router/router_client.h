@@ -11,6 +11,7 @@
 #include <string>
 
 #include "router/line_reader.h"
+#include "router/link_gate.h"
 #include "router/link_types.h"
 #include "router/page_state.h"
 #include "router/request_builder.h"
@@ -42,6 +43,11 @@ class RouterClient : public RouterOperations {
   ~RouterClient() override;
   RouterClient(const RouterClient&) = delete;
   RouterClient& operator=(const RouterClient&) = delete;
+
+  // This client's exchanges wait only for each other instead of for every client's (the
+  // process-wide LinkGate): for a process polling several routers at once. Called before the
+  // first operation.
+  void UseOwnGate();
 
   // Operations. All but CheckInternet hold LinkGate around their exchanges.
   LinkResult FetchStatus(PageKind page, const std::optional<std::string>& host,
@@ -104,6 +110,8 @@ class RouterClient : public RouterOperations {
   std::string makerHost_;
   std::shared_ptr<Resolver> resolver_;
   PageState pageState_;
+  LinkGate* gate_;
+  std::unique_ptr<LinkGate> ownGate_;
 };
 
 }  // namespace korvo

@@ -1,11 +1,24 @@
 #!/usr/bin/env bash
 # Puts every drawn picture side by side at 100 %, once on a light and once on a dark
 # background, so they can be looked at together.
-#   scripts/contact-sheet.sh BUILD_DIR [OUTPUT.png]
+#   scripts/contact-sheet.sh [--scale RATIO] [--zoom N] BUILD_DIR [OUTPUT.png]
 # BUILD_DIR is a build tree where korvo_res was built (its res/pictures folder is read).
+# --scale RATIO: the pictures as the program draws them for a screen of that device pixel
+# ratio (by the build's korvo_draw_pictures), with each icon at the panel size nearest 16
+# pixels at that ratio, and a row of every icon size. --zoom N: the sheet enlarged N times,
+# pixel for pixel, to look at edges.
 set -euo pipefail
 
-build=${1:?usage: contact-sheet.sh BUILD_DIR [OUTPUT.png]}
+scale=1
+zoom=1
+while [ $# -gt 0 ]; do
+  case $1 in
+    --scale) scale=${2:?--scale needs a ratio}; shift 2 ;;
+    --zoom) zoom=${2:?--zoom needs a factor}; shift 2 ;;
+    *) break ;;
+  esac
+done
+build=${1:?usage: contact-sheet.sh [--scale RATIO] [--zoom N] BUILD_DIR [OUTPUT.png]}
 out=${2:-$build/contact-sheet.png}
 pictures=$build/res/pictures
 [ -d "$pictures" ] || { echo "no pictures in $pictures; build korvo_res first" >&2; exit 1; }
@@ -13,6 +26,20 @@ command -v montage >/dev/null || { echo "montage (ImageMagick) is needed" >&2; e
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+
+icon_size=16
+if [ "$scale" != 1 ]; then
+  QT_QPA_PLATFORM=offscreen "$build/res/korvo_draw_pictures" --scale "$scale" "$tmp/pictures" \
+    >/dev/null 2>&1 || { echo "korvo_draw_pictures could not draw at $scale" >&2; exit 1; }
+  pictures=$tmp/pictures
+  icon_size=$(awk -v r="$scale" 'BEGIN { n = split("16 22 24 32 48 64", s, " ");
+    for (i = 1; i <= n; i++) if (s[i] + 0 >= 16 * r - 0.01) { print s[i]; exit } print 64 }')
+  for f in "$pictures"/icon/*-"$icon_size".png; do
+    cp "$f" "${f%-"$icon_size".png}.png"
+  done
+  cp "$build/res/pictures/icon/242.png" "$pictures/icon/242.png"
+  cp -r "$build/res/pictures/cursor" "$pictures/cursor"
+fi
 
 # Groups in the order a reader expects: indicators, strips and bars, buttons, icons.
 groups=(
@@ -25,28 +52,38 @@ groups=(
   "button/BTN_RELOAD_U button/BTN_RELOAD_D button/BTN_RELOAD_F button/BTN_RELOAD_X button/BTN_SWITCH_U button/BTN_SWITCH_D button/BTN_SWITCH_F button/BTN_SWITCH_X button/BTN_DETAIL_U button/BTN_DETAIL_D button/BTN_DETAIL_F button/BTN_DETAIL_X button/BTN_DETAIL_U2 button/BTN_DETAIL_F2"
   "icon/242 bitmap/245"
 )
+if [ "$scale" != 1 ]; then
+  sizes=""
+  for id in 244 291 330 326 294 325; do
+    for size in 16 22 24 32 48 64; do sizes="$sizes icon/$id-$size"; done
+  done
+  groups+=("$sizes")
+fi
 
 # The window as it is put together: panel with indicators, strip and buttons, then the
-# detail area and the notice bar (expanded), and the same collapsed.
+# detail area and the notice bar (expanded), and the same collapsed. Places are the window's
+# logical pixels, at the ratio's device pixels.
 p=$pictures
+at() { awk -v x="$1" -v y="$2" -v r="$scale" 'BEGIN { printf "+%d+%d", x * r + 0.5, y * r + 0.5 }'; }
+size() { awk -v w="$1" -v h="$2" -v r="$scale" 'BEGIN { printf "%dx%d", w * r + 0.5, h * r + 0.5 }'; }
 convert "$p/bitmap/227.png" \
-  "$p/bitmap/185.png" -geometry +42+40 -composite \
-  "$p/bitmap/197.png" -geometry +173+65 -composite \
-  "$p/bitmap/224.png" -geometry +60+150 -composite \
-  "$p/button/BTN_RELOAD_F.png" -geometry +5+143 -composite \
-  "$p/button/BTN_DETAIL_U2.png" -geometry +275+143 -composite \
-  -background "#808080" -extent 320x295 \
-  "$p/bitmap/228.png" -geometry +0+180 -composite \
-  "$p/bitmap/226.png" -geometry +0+275 -composite "$tmp/window-expanded.png"
+  "$p/bitmap/185.png" -geometry "$(at 42 40)" -composite \
+  "$p/bitmap/197.png" -geometry "$(at 173 65)" -composite \
+  "$p/bitmap/224.png" -geometry "$(at 60 150)" -composite \
+  "$p/button/BTN_RELOAD_F.png" -geometry "$(at 5 143)" -composite \
+  "$p/button/BTN_DETAIL_U2.png" -geometry "$(at 275 143)" -composite \
+  -background "#808080" -extent "$(size 320 295)" \
+  "$p/bitmap/228.png" -geometry "$(at 0 180)" -composite \
+  "$p/bitmap/226.png" -geometry "$(at 0 275)" -composite "$tmp/window-expanded.png"
 convert "$p/bitmap/227.png" \
-  "$p/bitmap/178.png" -geometry +42+40 -composite \
-  "$p/bitmap/188.png" -geometry +173+65 -composite \
-  "$p/bitmap/232.png" -geometry +60+150 -composite \
-  "$p/button/BTN_RELOAD_X.png" -geometry +5+143 -composite \
-  "$p/button/BTN_SWITCH_U.png" -geometry +130+143 -composite \
-  "$p/button/BTN_DETAIL_U.png" -geometry +275+143 -composite \
-  -background "#808080" -extent 320x200 \
-  "$p/bitmap/226.png" -geometry +0+180 -composite "$tmp/window-collapsed.png"
+  "$p/bitmap/178.png" -geometry "$(at 42 40)" -composite \
+  "$p/bitmap/188.png" -geometry "$(at 173 65)" -composite \
+  "$p/bitmap/232.png" -geometry "$(at 60 150)" -composite \
+  "$p/button/BTN_RELOAD_X.png" -geometry "$(at 5 143)" -composite \
+  "$p/button/BTN_SWITCH_U.png" -geometry "$(at 130 143)" -composite \
+  "$p/button/BTN_DETAIL_U.png" -geometry "$(at 275 143)" -composite \
+  -background "#808080" -extent "$(size 320 200)" \
+  "$p/bitmap/226.png" -geometry "$(at 0 180)" -composite "$tmp/window-collapsed.png"
 
 for background in "#FFFFFF" "#2B2F33"; do
   rows=()
@@ -65,5 +102,10 @@ for background in "#FFFFFF" "#2B2F33"; do
   rows+=("$row")
   convert -background "$background" "${rows[@]}" -gravity West -append +repage "$tmp/sheet-${background#\#}.png"
 done
-convert "$tmp/sheet-FFFFFF.png" "$tmp/sheet-2B2F33.png" -background "#888888" -gravity North +append +repage "$out"
+convert "$tmp/sheet-FFFFFF.png" "$tmp/sheet-2B2F33.png" -background "#888888" -gravity North +append +repage "$tmp/sheet.png"
+if [ "$zoom" != 1 ]; then
+  convert "$tmp/sheet.png" -filter point -resize "$((zoom * 100))%" "$out"
+else
+  cp "$tmp/sheet.png" "$out"
+fi
 echo "$out"

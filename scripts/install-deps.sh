@@ -11,6 +11,8 @@ PACKAGES=(
   libsodium-dev libsecret-1-dev gnome-keyring dbus
   fonts-ipafont-gothic fonts-dejavu-core
   xvfb xauth xdotool trayer imagemagick x11-utils
+  # screenshots under a dark desktop theme (scripts/screenshots.sh --dark)
+  qt6ct
   desktop-file-utils appstream
   curl strace
   # real desktops in the desktop tests: panels, compositors, accessibility
@@ -18,6 +20,7 @@ PACKAGES=(
   at-spi2-core python3-pyatspi python3-gi libsecret-tools
   # monitoring: korvo-wimax serve and its tests
   prometheus prometheus-cpp-dev libcivetweb-dev mosquitto mosquitto-clients libmosquitto-dev
+  openssl
   # benchmarks
   linux-perf hyperfine valgrind heaptrack
 )

@@ -4,14 +4,45 @@
 # dialog in its three modes, the About and version detail dialogs, message boxes and the
 # history window. The program runs under Xvfb with trayer (an XEmbed tray) against the router
 # simulator on 127.0.0.1; settings, key and history stay in a temporary folder.
-#   scripts/screenshots.sh [OUT_DIR]      (default: screenshots/)
+#   scripts/screenshots.sh [--scale FACTOR] [--dark] [OUT_DIR]   (default: screenshots/)
+#   --scale FACTOR   the program at that device pixel ratio (QT_SCALE_FACTOR: 1.25, 1.5, 2, ...),
+#                    on a display and a panel that much larger
+#   --dark           a dark desktop theme: Fusion with qt6ct's "darker" colours, on a dark desktop
 #   BUILD_DIR=build-x scripts/screenshots.sh   another build tree (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 BUILD_DIR=${BUILD_DIR:-build}
-OUT=${1:-screenshots}
 JOBS=${JOBS:-8}
+SCALE=1
+DARK=0
+OUT=screenshots
+while [ $# -gt 0 ]; do
+  case $1 in
+    --scale)
+      SCALE=${2:?--scale needs a factor}
+      shift 2
+      ;;
+    --dark)
+      DARK=1
+      shift
+      ;;
+    -*)
+      echo "usage: scripts/screenshots.sh [--scale FACTOR] [--dark] [OUT_DIR]" >&2
+      exit 2
+      ;;
+    *)
+      OUT=$1
+      shift
+      ;;
+  esac
+done
+if ! awk -v f="$SCALE" 'BEGIN { exit !(f + 0 >= 1 && f + 0 <= 4) }'; then
+  echo "screenshots: the scale is a factor from 1 to 4, not $SCALE" >&2
+  exit 2
+fi
+# px N: N logical pixels at the scale, in whole device pixels.
+px() { awk -v n="$1" -v f="$SCALE" 'BEGIN { printf "%d", n * f + 0.5 }'; }
 
 bash scripts/install-deps.sh
 if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
@@ -48,14 +79,20 @@ fail() {
 # shellcheck source=scripts/lib/headless.sh
 . scripts/lib/headless.sh
 
-start_xvfb 800x600x24 /dev/null || fail "Xvfb did not start"
+SCREEN_W=$(px 800) SCREEN_H=$(px 600)
+start_xvfb "${SCREEN_W}x${SCREEN_H}x24" /dev/null || fail "Xvfb did not start"
 export QT_QPA_PLATFORM=xcb
-# A mid-grey desktop, so light and dark edges of the windows both show.
-display -window root xc:"#6B7378" 2>/dev/null || true
+if [ "$SCALE" != 1 ]; then
+  export QT_SCALE_FACTOR=$SCALE
+fi
+# A mid-grey desktop, so light and dark edges of the windows both show; a dark one for --dark.
+DESKTOP="#6B7378"
+[ "$DARK" = 1 ] && DESKTOP="#1E2023"
+display -window root xc:"$DESKTOP" 2>/dev/null || true
 
 # The tray: a dark panel, as most desktops have today.
-TRAY_W=120 TRAY_H=24
-trayer --edge top --align right --widthtype pixel --width $TRAY_W --height $TRAY_H \
+TRAY_W=$(px 120) TRAY_H=$(px 24)
+trayer --edge top --align right --widthtype pixel --width "$TRAY_W" --height "$TRAY_H" \
   --transparent true --alpha 0 --tint 0x2b2f33 >/dev/null 2>&1 &
 PIDS+=($!)
 
@@ -81,7 +118,10 @@ shot() {  # shot TITLE NAME: one window, by its title
   import -window "$window" "$OUT/$2.png"
 }
 tray_shot() {  # tray_shot NAME: the notification area as the panel shows it
-  import -window root -crop ${TRAY_W}x$TRAY_H+$((800 - TRAY_W))+0 +repage "$OUT/$1.png"
+  import -window root -crop "${TRAY_W}x$TRAY_H+$((SCREEN_W - TRAY_W))+0" +repage "$OUT/$1.png"
+}
+screen_crop() {  # screen_crop W H X Y NAME: part of the screen, in logical pixels
+  import -window root -crop "$(px "$1")x$(px "$2")+$(px "$3")+$(px "$4")" +repage "$OUT/$5.png"
 }
 
 # --- router simulator and program --------------------------------------------------------
@@ -131,6 +171,18 @@ INI
   )
   if [ -n "$history" ]; then
     cp "$history" "$XDG_STATE_HOME/KorvoWiMaxTool/history.log"
+  fi
+  if [ "$DARK" = 1 ]; then
+    # What a dark desktop theme hands a Qt program: qt6ct's platform theme with its "darker"
+    # colour scheme and the Fusion style.
+    mkdir -p "$XDG_CONFIG_HOME/qt6ct"
+    cat >"$XDG_CONFIG_HOME/qt6ct/qt6ct.conf" <<CONF
+[Appearance]
+color_scheme_path=/usr/share/qt6ct/colors/darker.conf
+custom_palette=true
+style=Fusion
+CONF
+    export QT_QPA_PLATFORMTHEME=qt6ct
   fi
   "$PROGRAM" >"$WORK/program.log" 2>&1 &
   PROGRAM_PID=$!
@@ -197,25 +249,25 @@ tray_shot tray
 import -window root "$OUT/window-collapsed-screen.png"
 
 # The tray icon's menu, by a right click on the icon at the right end of the panel.
-xdotool mousemove $((800 - 12)) $((TRAY_H / 2)) click 3
+xdotool mousemove $((SCREEN_W - $(px 12))) $((TRAY_H / 2)) click 3
 sleep 0.8
-import -window root -crop 240x120+$((800 - 240))+0 +repage "$OUT/tray-menu.png"
+screen_crop 240 120 560 0 tray-menu
 xdotool key Escape
 sleep 0.3
 
 # The menus: the system menu by a click on the menu bar, the help menu by Alt+H.
 system_menu() {
   xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
-  xdotool mousemove --window "$WINDOW" 20 8 click 1
+  xdotool mousemove --window "$WINDOW" "$(px 20)" "$(px 8)" click 1
   sleep 0.6
 }
 system_menu
-import -window root -crop 340x260+110+70 +repage "$OUT/menu-system.png"
+screen_crop 340 260 110 70 menu-system
 xdotool key Escape Escape
 sleep 0.3
 press "$WINDOW" alt+h
 sleep 0.6
-import -window root -crop 340x120+110+70 +repage "$OUT/menu-help.png"
+screen_crop 340 120 110 70 menu-help
 xdotool key Escape Escape
 sleep 0.3
 

@@ -249,6 +249,7 @@ AppSettings LoadSettings(const SettingsFiles& files, int32_t desktopWidth, int32
   RouterHosts hosts = ReadHosts(profile);
   s.router_host = std::move(hosts.router_host);
   s.maker_host = std::move(hosts.maker_host);
+  s.router_name = NonEmpty(profile, kRouterInfo, "router_name").value_or(std::string());
   return s;
 }
 

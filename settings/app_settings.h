@@ -44,6 +44,7 @@ struct AppSettings {
   // router_info, read but never written
   std::string router_host;  // the router's well-known host, default "korvo.setup"
   std::string maker_host;   // the maker's web host, default "www.pellmont.jp"
+  std::string router_name;  // korvo-wimax serve's name for the router; empty: the file's name
 };
 
 // Longest administrator password that is saved, in UTF-16 code units as the router counts.

@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string_view>
 
 #include "res/font_loading.h"
+#include "res/picture_catalog.h"
 
 namespace korvo::draw {
 namespace {
@@ -31,7 +33,14 @@ const QColor kPanelBottom(0xEE, 0xF3, 0xF7);
 const QColor kDetail(0xF7, 0xF9, 0xFA);
 const QColor kStrip(0xE8, 0xEC, 0xEF);
 const QColor kBolt(0x26, 0x32, 0x38);
-const QColor kNotice(128, 128, 128);
+// The notice bar's grey: the mid grey of the design, darkened just enough that its white text
+// reads at 4.5:1.
+const QColor kNotice(118, 118, 118);
+// The program's name on the panel: quiet, and still readable (4.5:1 on white).
+const QColor kPanelName(0x6B, 0x73, 0x78);
+
+// Room a word of a connection strip keeps to the switch button and to the strip's end.
+constexpr int kWordClearance = 7;
 
 constexpr int kPanelHeight = 180;
 
@@ -48,25 +57,62 @@ QColor BarColor(int bar) {
   return colors[static_cast<size_t>(std::clamp(bar, 0, 4))];
 }
 
-QImage Opaque(int w, int h) {
-  QImage image(w, h, QImage::Format_RGB32);
-  image.fill(Qt::white);
+// Pixels for `logical` units at `ratio`; a fractional edge gets a whole pixel.
+int DevicePixels(int logical, double ratio) {
+  return std::max(1, static_cast<int>(std::ceil(logical * ratio - 1e-6)));
+}
+
+QImage Canvas(int w, int h, double ratio, QImage::Format format, const QColor& fill) {
+  QImage image(DevicePixels(w, ratio), DevicePixels(h, ratio), format);
+  image.setDevicePixelRatio(ratio);
+  image.fill(fill);
   return image;
 }
 
-QImage Transparent(int w, int h) {
-  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  return image;
+QImage Opaque(int w, int h, double ratio = 1.0) {
+  return Canvas(w, h, ratio, QImage::Format_RGB32, Qt::white);
 }
 
-// Fills `target` with the panel's gradient as it lies under a picture placed at `origin` of
-// the panel, so the opaque pictures sit on the panel without a seam.
-void FillPanel(QPainter& p, const QRect& target, QPoint origin) {
+QImage Transparent(int w, int h, double ratio = 1.0) {
+  return Canvas(w, h, ratio, QImage::Format_ARGB32_Premultiplied, Qt::transparent);
+}
+
+// The ratio a painter draws at (the device pixel ratio of its image).
+double RatioOf(const QPainter& p) {
+  return p.device() != nullptr ? p.device()->devicePixelRatioF() : 1.0;
+}
+
+// At a fractional ratio a logical edge falls inside a device pixel and would be drawn half
+// covered; these put edges and outlines on whole device pixels. At ratio 1 they change
+// nothing.
+double Snap(double logical, double ratio) {
+  return std::round(logical * ratio) / ratio;
+}
+
+QRectF Snap(const QRectF& r, double ratio) {
+  const double left = Snap(r.left(), ratio);
+  const double top = Snap(r.top(), ratio);
+  return {left, top, Snap(r.right(), ratio) - left, Snap(r.bottom(), ratio) - top};
+}
+
+// An outline of `logical` pixels, as a whole number of device pixels, in logical units.
+double LineWidth(double logical, double ratio) {
+  return std::max(1.0, std::round(logical * ratio)) / ratio;
+}
+
+// The rectangle an outline of width `width` is stroked on so that it lies just inside `outer`.
+QRectF StrokeRect(const QRectF& outer, double width) {
+  return outer.adjusted(width / 2, width / 2, -width / 2, -width / 2);
+}
+
+// Fills the whole of `image` (also the partly covered last device pixels of a fractional
+// ratio) with the panel's gradient as it lies under a picture placed at `origin` of the
+// panel, so the opaque pictures sit on the panel without a seam.
+void FillPanel(QPainter& p, const QImage& image, QPoint origin) {
   QLinearGradient gradient(0, -origin.y(), 0, kPanelHeight - origin.y());
   gradient.setColorAt(0, kPanelTop);
   gradient.setColorAt(1, kPanelBottom);
-  p.fillRect(target, gradient);
+  p.fillRect(QRectF(QPointF(0, 0), image.deviceIndependentSize()), gradient);
 }
 
 QLinearGradient TopDown(const QRectF& r, const QColor& color, int lighterBy = 110) {
@@ -85,12 +131,24 @@ QFont Font(const char* family, int pixelSize, bool bold) {
   return font;
 }
 
+// `font` set narrower, in steps down to 80 % of its width, until `text` fits `width` pixels.
+QFont Narrowed(QFont font, const QString& text, int width) {
+  for (int stretch = 100; stretch > 80; stretch -= 5) {
+    font.setStretch(stretch);
+    if (QFontMetrics(font).horizontalAdvance(text) <= width) return font;
+  }
+  font.setStretch(80);
+  return font;
+}
+
 // A crisp bar or cell: whole-pixel fill, 1-pixel darker outline.
 void Cell(QPainter& p, const QRect& r, const QColor& fill, const QColor& outline) {
-  const QRectF inner = QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5);
-  p.setPen(QPen(outline, 1));
-  p.setBrush(TopDown(QRectF(r), fill, 108));
-  p.drawRoundedRect(inner, 1.2, 1.2);
+  const double ratio = RatioOf(p);
+  const QRectF outer = Snap(QRectF(r), ratio);
+  const double line = LineWidth(1, ratio);
+  p.setPen(QPen(outline, line));
+  p.setBrush(TopDown(outer, fill, 108));
+  p.drawRoundedRect(StrokeRect(outer, line), 1.2, 1.2);
 }
 
 // The antenna mark (mast, ball, two waves each side) in a 256-unit square.
@@ -136,24 +194,22 @@ bool LoadFonts() {
   return AddFontFiles();
 }
 
-QImage Antenna(int litBars) {
-  QImage image = Opaque(100, 100);
+QImage Antenna(int litBars, double ratio) {
+  QImage image = Opaque(100, 100, ratio);
   QPainter p(&image);
-  FillPanel(p, image.rect(), QPoint(42, 40));
+  FillPanel(p, image, QPoint(42, 40));
 
-  QImage scene = Transparent(100, 100);
+  QImage scene = Transparent(100, 100, ratio);
   {
     QPainter s(&scene);
     s.setRenderHint(QPainter::Antialiasing);
     // The mast stands on the same ground line as the bars (y 88).
     constexpr double kScale = 0.27;
     Mark(s, kOutline, kAccent, kScale, QPointF(26 - 128 * kScale, 88 - 212 * kScale));
-    s.setRenderHint(QPainter::Antialiasing, false);
     for (int bar = 0; bar < 5; ++bar) {
       const int height = 14 + 10 * bar;
       const QRect r(51 + 9 * bar, 88 - height, 7, height);
       const bool lit = bar < litBars;
-      s.setRenderHint(QPainter::Antialiasing);
       Cell(s, r, lit ? BarColor(bar) : kUnlit,
            lit ? BarColor(bar).darker(125) : kUnlit.darker(115));
     }
@@ -164,18 +220,19 @@ QImage Antenna(int litBars) {
   return image;
 }
 
-QImage Battery(int step, bool charging) {
-  QImage image = Opaque(120, 75);
+QImage Battery(int step, bool charging, double ratio) {
+  QImage image = Opaque(120, 75, ratio);
   QPainter p(&image);
-  FillPanel(p, image.rect(), QPoint(173, 65));
+  FillPanel(p, image, QPoint(173, 65));
   p.setRenderHint(QPainter::Antialiasing);
 
   // Nub first; the body's outline covers its left end.
   p.setPen(Qt::NoPen);
   p.setBrush(kOutline);
-  p.drawRoundedRect(QRectF(108, 27, 7, 21), 2, 2);
-  const QRectF body(3.5, 8.5, 106, 58);
-  p.setPen(QPen(kOutline, 1));
+  p.drawRoundedRect(Snap(QRectF(108, 27, 7, 21), ratio), 2, 2);
+  const double line = LineWidth(1, ratio);
+  const QRectF body = StrokeRect(Snap(QRectF(3, 8, 107, 59), ratio), line);
+  p.setPen(QPen(kOutline, line));
   p.setBrush(TopDown(body, QColor(0xF1, 0xF4, 0xF6), 106));
   p.drawRoundedRect(body, 6, 6);
 
@@ -199,7 +256,81 @@ QImage Battery(int step, bool charging) {
   return image;
 }
 
-QImage TrayBattery(int step, bool charging) {
+namespace {
+
+// The tray battery at a panel's larger sizes, on that size's own pixel grid: light halo,
+// outline, nub, a white inside and the fill by step; cells once they are wide enough to
+// tell apart, and the bolt while charging.
+QImage LargeTrayBattery(int step, bool charging, int size) {
+  QImage image = Transparent(size, size);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const int halo = std::max(1, size / 32);
+  const int line = std::max(1, size / 24);
+  const int nubWidth = std::max(1, size / 16);
+  // Even margins above and below the nub and the body, so both sit in the middle.
+  const int nubHeight = 2 * static_cast<int>(std::lround(size / 8.0)) + size % 2;
+  const int bodyHeight = (size * 10 + 8) / 16;
+  const int pad = std::max(1, size / 24);
+  const QRect body(halo, (size - bodyHeight) / 2, size - 2 * halo - nubWidth, bodyHeight);
+  const QRect nub(body.right() + 1, (size - nubHeight) / 2, nubWidth, nubHeight);
+  const double radius = std::max(1.0, size / 16.0);
+
+  // Halo: the whole shape grown by `halo` pixels.
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(255, 255, 255, 190));
+  p.drawRoundedRect(QRectF(body.adjusted(-halo, -halo, halo, halo)), radius + halo, radius + halo);
+  p.drawRoundedRect(QRectF(nub.adjusted(0, -halo, halo, halo)), halo, halo);
+  // Outline and nub.
+  p.setBrush(kOutline);
+  p.drawRoundedRect(QRectF(body), radius, radius);
+  p.drawRect(nub);
+  // Inside.
+  const QRect inside = body.adjusted(line, line, -line, -line);
+  p.setBrush(Qt::white);
+  p.drawRoundedRect(QRectF(inside), std::max(0.5, radius - line), std::max(0.5, radius - line));
+  const QRect track = inside.adjusted(pad, pad, -pad, -pad);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  const QColor fill = StepColor(step);
+  const int cells = track.width() >= 40 ? 10 : track.width() >= 20 ? 5 : 1;
+  const double pitch = track.width() / static_cast<double>(cells);
+  const int gap = cells > 1 ? 1 : 0;
+  // Lit width in tenths of the track; with fewer cells than steps a cell may be half lit.
+  const int litRight = track.left() + static_cast<int>(std::lround(track.width() * step / 10.0));
+  for (int cell = 0; cell < cells; ++cell) {
+    const int left = track.left() + static_cast<int>(std::lround(cell * pitch));
+    const int right = track.left() + static_cast<int>(std::lround((cell + 1) * pitch)) - gap;
+    const QRect r(left, track.top(), right - left, track.height());
+    p.fillRect(r, kUnlit);
+    const QRect lit =
+        r.intersected(QRect(track.left(), track.top(), litRight - track.left(), track.height()));
+    if (lit.isEmpty()) continue;
+    p.fillRect(lit, fill);
+    // A darker bottom row, as the cells of the 16-pixel icon.
+    p.fillRect(QRect(lit.left(), lit.bottom() - line + 1, lit.width(), line), fill.darker(115));
+  }
+  if (charging) {
+    // The bolt over the middle, dark with a white edge, as tall as the inside.
+    const QRectF box(inside.center().x() + 0.5 - inside.height() * 0.3, inside.top() + 0.5,
+                     inside.height() * 0.6, inside.height() - 1.0);
+    auto at = [&](double x, double y) {
+      return QPointF(box.left() + x * box.width(), box.top() + y * box.height());
+    };
+    const QPolygonF bolt({at(0.62, 0.0), at(0.08, 0.58), at(0.45, 0.58), at(0.32, 1.0),
+                          at(0.92, 0.38), at(0.55, 0.38), at(0.78, 0.0)});
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(
+        QPen(Qt::white, std::max(1.0, size / 24.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(kBolt);
+    p.drawPolygon(bolt);
+  }
+  return image;
+}
+
+}  // namespace
+
+QImage TrayBattery(int step, bool charging, int size) {
+  if (size > 16) return LargeTrayBattery(step, charging, size);
   QImage image = Transparent(16, 16);
   auto set = [&](int x, int y, const QColor& c) {
     if (x >= 0 && y >= 0 && x < 16 && y < 16) image.setPixelColor(x, y, c);
@@ -264,14 +395,15 @@ QImage TrayBattery(int step, bool charging) {
   return image;
 }
 
-QImage ConnectionStrip(int id) {
-  QImage image = Opaque(200, 20);
+QImage ConnectionStrip(int id, double ratio) {
+  QImage image = Opaque(200, 20, ratio);
   QPainter p(&image);
-  FillPanel(p, image.rect(), QPoint(60, 150));
+  FillPanel(p, image, QPoint(60, 150));
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(kUnlit, 1));
+  const double line = LineWidth(1, ratio);
+  p.setPen(QPen(kUnlit, line));
   p.setBrush(kStrip);
-  p.drawRoundedRect(QRectF(0.5, 0.5, 199, 19), 4, 4);
+  p.drawRoundedRect(StrokeRect(Snap(QRectF(0, 0, 200, 20), ratio), line), 4, 4);
   p.setRenderHint(QPainter::TextAntialiasing);
 
   // The window's switch button (60 px wide) stands over x 70..130 of the strip whenever both
@@ -280,27 +412,27 @@ QImage ConnectionStrip(int id) {
   const QRect rightWord(130, 0, 70, 20);
   const QString wimaxText = QStringLiteral("WiMAX");
   const QString lanText = QStringLiteral("公衆無線LAN");
-  // Both words in one face and size, the window's Japanese face, small enough that the
-  // longer one keeps two pixels clear on either side (at 12 pixels it would overrun its part).
-  QFont words = Font("IPAPGothic", 12, false);
-  while (words.pixelSize() > 9 &&
-         QFontMetrics(words).horizontalAdvance(lanText) > rightWord.width() - 4) {
-    words.setPixelSize(words.pixelSize() - 1);
-  }
-  p.setFont(words);
+  // Both words in the window's Japanese face at one size. The longer one is set a little
+  // narrower so it keeps clear room to the button and to the strip's end, as the short one
+  // has; at full width it would nearly touch both.
+  const QFont words = Font("IPAPGothic", 11, false);
+  const QFont lanWords = Narrowed(words, lanText, rightWord.width() - 2 * kWordClearance);
   auto wimax = [&](const QColor& c) {
+    p.setFont(words);
     p.setPen(c);
     p.drawText(leftWord, Qt::AlignCenter, wimaxText);
   };
   auto lan = [&](const QColor& c) {
+    p.setFont(lanWords);
     p.setPen(c);
     p.drawText(rightWord, Qt::AlignCenter, lanText);
   };
   switch (id) {
     case 221:
+      // The only words in this state: dark enough to read, still grey.
       p.setFont(Font("IPAPGothic", 12, false));
-      p.setPen(kInactive);
-      p.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("インターネット未接続"));
+      p.setPen(kOutline);
+      p.drawText(QRect(0, 0, 200, 20), Qt::AlignCenter, QStringLiteral("インターネット未接続"));
       break;
     case 222:
       wimax(kInactive);
@@ -319,30 +451,29 @@ QImage ConnectionStrip(int id) {
   return image;
 }
 
-QImage NoticeBar() {
-  QImage image = Opaque(320, 20);
+QImage NoticeBar(double ratio) {
+  QImage image = Opaque(320, 20, ratio);
   image.fill(kNotice);
   return image;
 }
 
-QImage Panel() {
-  QImage image = Opaque(320, 180);
+QImage Panel(double ratio) {
+  QImage image = Opaque(320, 180, ratio);
   QPainter p(&image);
-  FillPanel(p, image.rect(), QPoint(0, 0));
+  FillPanel(p, image, QPoint(0, 0));
   p.setRenderHint(QPainter::TextAntialiasing);
   p.setFont(Font("DejaVu Sans", 10, false));
-  p.setPen(kInactive);
+  p.setPen(kPanelName);
   p.drawText(QRect(8, 4, 200, 14), Qt::AlignLeft | Qt::AlignVCenter,
              QStringLiteral("Korvo WiMAX Tool"));
   return image;
 }
 
-QImage DetailBackground() {
-  QImage image = Opaque(320, 95);
+QImage DetailBackground(double ratio) {
+  QImage image = Opaque(320, 95, ratio);
   image.fill(kDetail);
   QPainter p(&image);
-  p.setPen(kUnlit);
-  p.drawLine(0, 0, 319, 0);
+  p.fillRect(QRectF(0, 0, 320, LineWidth(1, ratio)), kUnlit);
   return image;
 }
 
@@ -399,21 +530,22 @@ void Pictogram(QPainter& p, ButtonKind kind, QRectF box, const QColor& c) {
 
 }  // namespace
 
-QImage Button(ButtonKind kind, ButtonLook look) {
+QImage Button(ButtonKind kind, ButtonLook look, double ratio) {
   const int w = kind == ButtonKind::Switch ? 60 : 40;
   const int h = 33;
   const int x = kind == ButtonKind::Reload ? 5 : kind == ButtonKind::Switch ? 130 : 275;
-  QImage image = Opaque(w, h);
+  QImage image = Opaque(w, h, ratio);
   QPainter p(&image);
-  FillPanel(p, image.rect(), QPoint(x, 143));
+  FillPanel(p, image, QPoint(x, 143));
 
-  QImage layer = Transparent(w, h);
+  QImage layer = Transparent(w, h, ratio);
   {
     QPainter s(&layer);
     s.setRenderHint(QPainter::Antialiasing);
     const bool disabled = look == ButtonLook::Disabled;
     const bool pressed = look == ButtonLook::Pressed;
-    const QRectF body(2.5, 2.5, w - 5, h - 5);
+    const double line = LineWidth(1, ratio);
+    const QRectF body = StrokeRect(Snap(QRectF(2, 2, w - 4, h - 4), ratio), line);
     QColor top(0xFF, 0xFF, 0xFF), bottom(0xE6, 0xEC, 0xF1), outline = kOutline;
     QColor mark = kAccent;
     if (pressed) {
@@ -431,13 +563,14 @@ QImage Button(ButtonKind kind, ButtonLook look) {
     QLinearGradient fill(body.topLeft(), body.bottomLeft());
     fill.setColorAt(0, top);
     fill.setColorAt(1, bottom);
-    s.setPen(QPen(outline, 1));
+    s.setPen(QPen(outline, line));
     s.setBrush(fill);
     s.drawRoundedRect(body, 6, 6);
     if (look == ButtonLook::Focused) {
-      s.setPen(QPen(kAccent, 2));
+      const double ring = LineWidth(2, ratio);
+      s.setPen(QPen(kAccent, ring));
       s.setBrush(Qt::NoBrush);
-      s.drawRoundedRect(QRectF(2, 2, w - 4, h - 4), 6.5, 6.5);
+      s.drawRoundedRect(StrokeRect(Snap(QRectF(1, 1, w - 2, h - 2), ratio), ring), 6.5, 6.5);
     }
     const QRectF box = pressed ? body.translated(1, 1) : body;
     Pictogram(s, kind, box, mark);
@@ -447,46 +580,105 @@ QImage Button(ButtonKind kind, ButtonLook look) {
   return image;
 }
 
+namespace {
+
+// The mark at 16 pixels, pixel by pixel: a scaled-down mark would blur. The mast stands on
+// two legs with a cross bar, as a radio mast does, so it does not read as a letter.
+//   o outline, w tile, b accent blue, s a softer accent where an arc turns.
+constexpr std::array<std::string_view, 16> kSmallMark = {
+    ".oooooooooooooo.",  //
+    "oowwwwwwwwwwwwoo",  //
+    "owwbwwwwwwwwbwwo",  //
+    "owbwwswwwwswwbwo",  //
+    "owbwbwwbbwwbwbwo",  //
+    "owbwbwwbbwwbwbwo",  //
+    "owbwwswsswswwbwo",  //
+    "owwbwwbwwbwwbwwo",  //
+    "owwwwwbwwbwwwwwo",  //
+    "owwwwsbwwbswwwwo",  //
+    "owwwwbbbbbbwwwwo",  //
+    "owwwsbwwwwbswwwo",  //
+    "owwwbwwwwwwbwwwo",  //
+    "owwsbwwwwwwbswwo",  //
+    "oowwwwwwwwwwwwoo",  //
+    ".oooooooooooooo.",  //
+};
+
+// The tile of the program icon: white to the panel's pale blue, a 1-pixel outline.
+void Tile(QPainter& p, int size) {
+  const double line = 1.0;
+  const QRectF tile = StrokeRect(QRectF(0, 0, size, size), line);
+  QLinearGradient fill(tile.topLeft(), tile.bottomLeft());
+  fill.setColorAt(0, kPanelTop);
+  fill.setColorAt(1, kPanelBottom);
+  p.setPen(QPen(kOutline, line));
+  p.setBrush(fill);
+  const double radius = size * 44.0 / 256.0;
+  p.drawRoundedRect(tile, radius, radius);
+}
+
+// The mark for the small sizes of a panel or a title bar (up to 32 pixels): the shapes of the
+// 16-pixel mark on a 16-unit grid, with strokes thick enough to stay solid.
+void SmallMark(QPainter& p, int size) {
+  const double u = size / 16.0;
+  const double stroke = std::max(1.5, std::round(1.2 * u * 2) / 2);
+  auto at = [&](double x, double y) { return QPointF(x * u, y * u); };
+  p.save();
+  p.setBrush(Qt::NoBrush);
+  QPen legs(kAccent, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  p.setPen(legs);
+  p.drawPolyline(QPolygonF({at(4.8, 13.4), at(8.0, 6.0), at(11.2, 13.4)}));
+  p.drawLine(at(6.3, 10.4), at(9.7, 10.4));
+  QPen wave(kAccent, stroke, Qt::SolidLine, Qt::RoundCap);
+  p.setPen(wave);
+  const QPointF top = at(8.0, 5.0);
+  for (double r : {2.9, 5.4}) {
+    const QRectF box(top.x() - r * u, top.y() - r * u, 2 * r * u, 2 * r * u);
+    p.drawArc(box, -42 * 16, 84 * 16);
+    p.drawArc(box, 138 * 16, 84 * 16);
+  }
+  p.setPen(Qt::NoPen);
+  p.setBrush(kAccent);
+  p.drawEllipse(top, 1.25 * u, 1.25 * u);
+  p.restore();
+}
+
+}  // namespace
+
 QImage ProgramIcon(int size) {
   QImage image = Transparent(size, size);
   if (size <= 16) {
-    // Drawn pixel by pixel: a scaled-down mark would blur at this size.
-    auto set = [&](int x, int y, const QColor& c) {
-      if (x >= 0 && y >= 0 && x < size && y < size) image.setPixelColor(x, y, c);
-    };
-    for (int y = 0; y < 16; ++y)
-      for (int x = 0; x < 16; ++x) {
-        const bool edge = x == 0 || y == 0 || x == 15 || y == 15;
-        set(x, y, edge ? kOutline : (y < 8 ? Qt::white : kPanelBottom));
+    for (int y = 0; y < 16 && y < size; ++y) {
+      for (int x = 0; x < 16 && x < size; ++x) {
+        QColor c = Qt::transparent;
+        switch (kSmallMark[static_cast<size_t>(y)][static_cast<size_t>(x)]) {
+          case 'o':
+            c = kOutline;
+            break;
+          case 'w':
+            c = y < 8 ? kPanelTop : kPanelBottom;
+            break;
+          case 'b':
+            c = kAccent;
+            break;
+          case 's':
+            c = kAccent.lighter(150);
+            break;
+          default:
+            break;
+        }
+        image.setPixelColor(x, y, c);
       }
-    for (QPoint c : {QPoint(0, 0), QPoint(15, 0), QPoint(0, 15), QPoint(15, 15)})
-      set(c.x(), c.y(), Qt::transparent);
-    for (QPoint c : {QPoint(1, 1), QPoint(14, 1), QPoint(1, 14), QPoint(14, 14)})
-      set(c.x(), c.y(), kOutline);
-    // Ball, mast and base.
-    for (QPoint px : {QPoint(7, 4), QPoint(8, 4), QPoint(7, 5), QPoint(8, 5)})
-      set(px.x(), px.y(), kAccent);
-    for (int y = 6; y <= 12; ++y) {
-      set(7, y, kAccent);
-      set(8, y, kAccent);
-    }
-    for (int x = 5; x <= 10; ++x) set(x, 12, kAccent);
-    set(6, 11, kAccent);
-    set(9, 11, kAccent);
-    // One wave each side.
-    for (QPoint px :
-         {QPoint(4, 2), QPoint(3, 3), QPoint(3, 4), QPoint(3, 5), QPoint(3, 6), QPoint(4, 7)}) {
-      set(px.x(), px.y(), kAccent);
-      set(15 - px.x(), px.y(), kAccent);
-    }
-    for (QPoint px : {QPoint(5, 3), QPoint(5, 6)}) {
-      set(px.x(), px.y(), kAccent.lighter(160));
-      set(15 - px.x(), px.y(), kAccent.lighter(160));
     }
     return image;
   }
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
+  if (size <= 32) {
+    Tile(p, size);
+    SmallMark(p, size);
+    return image;
+  }
   const double s = size / 256.0;
   p.scale(s, s);
   const QRectF tile(8, 8, 240, 240);
@@ -501,14 +693,16 @@ QImage ProgramIcon(int size) {
   return image;
 }
 
-QImage Logo() {
-  const QImage mark = ProgramIcon(64);
-  QImage image = Opaque(64, 64);
+QImage Logo(double ratio) {
+  // The mark drawn for the device pixels, then keyed per pixel.
+  const int pixels = DevicePixels(64, ratio);
+  const QImage mark = ProgramIcon(pixels);
+  QImage image(pixels, pixels, QImage::Format_RGB32);
   const QColor key(255, 0, 0);
   // The dialog keys out pure red: edge pixels are either fully the mark (composited over
   // white) or fully the key, so no reddish fringe survives.
-  for (int y = 0; y < 64; ++y) {
-    for (int x = 0; x < 64; ++x) {
+  for (int y = 0; y < pixels; ++y) {
+    for (int x = 0; x < pixels; ++x) {
       const QColor c = mark.pixelColor(x, y);
       if (c.alpha() < 128) {
         image.setPixelColor(x, y, key);
@@ -521,6 +715,7 @@ QImage Logo() {
       image.setPixelColor(x, y, over);
     }
   }
+  image.setDevicePixelRatio(ratio);
   return image;
 }
 
@@ -557,6 +752,78 @@ QImage HandCursor() {
   p.drawLine(QPointF(22.8, 14.5), QPointF(22.8, 18));
   p.drawLine(QPointF(11.5, 24.5), QPointF(24.5, 24.5));
   return image;
+}
+
+QImage BitmapById(int id, double ratio) {
+  if (id == kAntennaFaded) return Antenna(-1, ratio);
+  for (int bars = 0; bars <= 5; ++bars) {
+    if (id == kAntennaLit[bars]) return Antenna(bars, ratio);
+  }
+  for (int step = 0; step <= 10; ++step) {
+    if (id == kBatteryDischarge[step]) return Battery(step, false, ratio);
+    if (id == kBatteryCharge[step]) return Battery(step, true, ratio);
+  }
+  switch (id) {
+    case 221:
+    case 222:
+    case 223:
+    case 224:
+    case 232:
+      return ConnectionStrip(id, ratio);
+    case 226:
+      return NoticeBar(ratio);
+    case 227:
+      return Panel(ratio);
+    case 228:
+      return DetailBackground(ratio);
+    case 245:
+      return Logo(ratio);
+    default:
+      return {};
+  }
+}
+
+QImage ButtonByName(std::string_view name, double ratio) {
+  struct Family {
+    std::string_view base;
+    ButtonKind kind;
+    ButtonKind expanded;  // the kind of the "2" set
+  };
+  static constexpr Family kFamilies[] = {
+      {"BTN_RELOAD", ButtonKind::Reload, ButtonKind::Reload},
+      {"BTN_SWITCH", ButtonKind::Switch, ButtonKind::Switch},
+      {"BTN_DETAIL", ButtonKind::DetailDown, ButtonKind::DetailUp},
+  };
+  struct Look {
+    std::string_view suffix;
+    ButtonLook look;
+    bool expanded;
+  };
+  static constexpr Look kLooks[] = {
+      {"_U", ButtonLook::Normal, false},  {"_D", ButtonLook::Pressed, false},
+      {"_F", ButtonLook::Focused, false}, {"_X", ButtonLook::Disabled, false},
+      {"_U2", ButtonLook::Normal, true},  {"_F2", ButtonLook::Focused, true},
+  };
+  for (const Family& family : kFamilies) {
+    if (name.substr(0, family.base.size()) != family.base) continue;
+    const std::string_view suffix = name.substr(family.base.size());
+    for (const Look& look : kLooks) {
+      if (suffix != look.suffix) continue;
+      // Only the detail button has an expanded set.
+      if (look.expanded && family.kind == family.expanded) return {};
+      return Button(look.expanded ? family.expanded : family.kind, look.look, ratio);
+    }
+  }
+  return {};
+}
+
+QImage IconById(int id, int size) {
+  for (int step = 0; step <= 10; ++step) {
+    if (id == kTrayDischarge[step]) return TrayBattery(step, false, size);
+    if (id == kTrayCharge[step]) return TrayBattery(step, true, size);
+  }
+  if (id == 242 || id == 244) return ProgramIcon(size);
+  return {};
 }
 
 }  // namespace korvo::draw

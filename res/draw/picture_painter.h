@@ -1,8 +1,12 @@
-// Draws every picture of the program at its exact pixel size.
+// Draws every picture of the program at its logical size for a device pixel ratio: the build
+// draws the 1x set the program embeds, and the program draws the same pictures for a screen
+// of another ratio. At ratio 1 a picture has exactly its logical size in pixels; at ratio r
+// it has that size times r (rounded up) and carries r as its device pixel ratio.
 #pragma once
 
 #include <QImage>
 #include <QString>
+#include <string_view>
 
 namespace korvo::draw {
 
@@ -10,27 +14,36 @@ namespace korvo::draw {
 bool LoadFonts();
 
 // Antenna: `litBars` 0..5, or -1 for the faded picture (100x100, opaque).
-QImage Antenna(int litBars);
+QImage Antenna(int litBars, double ratio = 1.0);
 // Battery gauge: step 0..10, with or without the charging bolt (120x75, opaque).
-QImage Battery(int step, bool charging);
-// Tray battery: step 0..10 (16x16 with alpha).
-QImage TrayBattery(int step, bool charging);
+QImage Battery(int step, bool charging, double ratio = 1.0);
+// Tray battery: step 0..10, `size` pixels square with alpha. 16 is drawn pixel by pixel;
+// the larger sizes of a panel (22, 24, 32, 48, 64) on their own pixel grids.
+QImage TrayBattery(int step, bool charging, int size = 16);
 // Connection strip (200x20, opaque): 221 none, 222 public wireless, 223 WiMAX only,
 // 224 WiMAX with public wireless offered, 232 empty.
-QImage ConnectionStrip(int id);
-QImage NoticeBar();
-QImage Panel();
-QImage DetailBackground();
+QImage ConnectionStrip(int id, double ratio = 1.0);
+QImage NoticeBar(double ratio = 1.0);
+QImage Panel(double ratio = 1.0);
+QImage DetailBackground(double ratio = 1.0);
 
 enum class ButtonKind { Reload, Switch, DetailDown, DetailUp };
 enum class ButtonLook { Normal, Pressed, Focused, Disabled };
-QImage Button(ButtonKind kind, ButtonLook look);
+QImage Button(ButtonKind kind, ButtonLook look, double ratio = 1.0);
 
-// The program's mark: antenna mast with waves (square, with alpha).
+// The program's mark: antenna mast with waves on a light tile (square, with alpha). The
+// small sizes (up to 24) are drawn on their pixel grid so the mast reads as a mast.
 QImage ProgramIcon(int size);
 // The mark on pure red, keyed out by the About dialog (64x64, opaque).
-QImage Logo();
+QImage Logo(double ratio = 1.0);
 // Pointing hand, hot spot on the fingertip (32x32 with alpha).
 QImage HandCursor();
+
+// The pictures by the numbers and names the program knows them by (res/picture_catalog.h);
+// a null image for a number or name that is not one of them.
+QImage BitmapById(int id, double ratio = 1.0);
+QImage ButtonByName(std::string_view name, double ratio = 1.0);
+// Icons: the tray batteries (291..334) and the program icons (242, 244) at `size` pixels.
+QImage IconById(int id, int size);
 
 }  // namespace korvo::draw

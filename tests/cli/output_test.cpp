@@ -138,7 +138,8 @@ TEST_F(OutputTest, AFailingStreamIsAWriteError) {
                        [&](std::chrono::steady_clock::time_point, std::chrono::milliseconds) {
                          return ++pauses < 5;
                        },
-                       false};
+                       false,
+                       nullptr};
     sim_.ClearRequests();
     EXPECT_EQ(RunCli(c.args, context), kExitIoError);
     EXPECT_EQ(err.str(), "korvo-wimax: cannot write the output\n");

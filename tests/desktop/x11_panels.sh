@@ -153,9 +153,23 @@ xembed_checks() {
   wait_for 20 xembed_icon >/dev/null || fail "xembed: no icon in the panel"
   ICON=$(xembed_icon)
   wait_for 20 test -s "$PROFILE/painted" || fail "xembed: no window"
-  # The battery picture, centred in the icon's window, once the first poll is in.
-  wait_for 20 /usr/bin/python3 "$SOURCE_DIR/tests/desktop/x11_icon.py" "$ICON" \
-    "$PICTURES/$BATTERY_ICON.png" || fail "xembed: the icon is not the battery"
+  # The battery picture, centred in the icon's window, once the first poll is in: at one of
+  # the panel sizes the program draws its icons at (the panel's slot chooses), which the
+  # build's picture painter draws here to compare with.
+  local sizes="$WORK/icon-sizes"
+  QT_QPA_PLATFORM=offscreen "$(dirname "$(dirname "$PICTURES")")/korvo_draw_pictures" \
+    --scale 1 "$sizes" >/dev/null 2>&1 || fail "xembed: the icon's sizes could not be drawn"
+  battery_shown() {
+    local png
+    for png in "$PICTURES/$BATTERY_ICON.png" "$sizes/icon/$BATTERY_ICON"-*.png; do
+      if /usr/bin/python3 "$SOURCE_DIR/tests/desktop/x11_icon.py" "$ICON" "$png"; then
+        note "xembed: the battery at $(identify -format %w "$png") pixels"
+        return 0
+      fi
+    done
+    return 1
+  }
+  wait_for 20 battery_shown || fail "xembed: the icon is not the battery"
 
   xdotool mousemove --window "$ICON" 8 8 click 1
   wait_for 5 iconic || fail "xembed: a left click did not minimise"

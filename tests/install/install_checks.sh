@@ -5,6 +5,8 @@
 #   metainfo  the AppStream metainfo: appstreamcli validate --no-net, id, launchable, release
 #   icons     the program icon at every size of the icon theme
 #   man       a man page per program, free of roff warnings, naming every option of --help
+#   systemd   the user unit of korvo-wimax serve: systemd-analyze verify, and that it runs
+#             the installed program
 #   package   the Debian package built with cpack and its file list (dpkg-deb)
 # Exit 77 (skipped) when a tool a check needs is missing.
 set -euo pipefail
@@ -41,6 +43,9 @@ expected_files() {
   echo "share/metainfo/$appId.metainfo.xml"
   for s in "${iconSizes[@]}"; do echo "share/icons/hicolor/${s}x${s}/apps/$appId.png"; done
   echo "share/doc/korvo-wimax-tool/copyright"
+  echo "libexec/korvo-wimax/korvo-wimax-serve"
+  echo "lib/systemd/user/korvo-wimax.service"
+  echo "share/korvo-wimax-tool/prometheus/korvo-alerts.yml"
 }
 
 # The value of KEY in the [Desktop Entry] group of FILE.
@@ -93,6 +98,13 @@ stage)
     [ "$got" = "$want" ] || fail "$p --version printed '$got', not '$want'"
   done
   "$stage/usr/bin/korvo-router-sim" --help >/dev/null || fail "korvo-router-sim --help failed"
+  # serve runs the installed korvo-wimax-serve: the missing file is its answer (66), where a
+  # missing program would be 69.
+  set +e
+  serveError=$("$stage/usr/bin/korvo-wimax" --settings "$work/no-such.ini" serve 2>&1)
+  serveStatus=$?
+  set -e
+  [ $serveStatus -eq 66 ] || fail "korvo-wimax serve with a missing file exited $serveStatus: $serveError"
   leftovers=$(find "$HOME" -mindepth 1 ! -path "$XDG_RUNTIME_DIR" -print)
   [ -z "$leftovers" ] || fail "--version wrote into the home folder: $leftovers"
   ;;
@@ -159,6 +171,22 @@ man)
   done
   ;;
 
+systemd)
+  need systemd-analyze
+  require_stage
+  unit=$stage/usr/lib/systemd/user/korvo-wimax.service
+  exec=$(sed -n 's/^ExecStart=\([^ ]*\) serve .*/\1/p' "$unit")
+  [ "$exec" = /usr/bin/korvo-wimax ] || fail "ExecStart runs '$exec', not /usr/bin/korvo-wimax"
+  # The unit as it would stand with the staged program in place.
+  mkdir -p "$work/unit"
+  sed "s|^ExecStart=/usr/bin/|ExecStart=$stage/usr/bin/|" "$unit" >"$work/unit/korvo-wimax.service"
+  # systemd-analyze keeps files in the runtime folder: one of its own.
+  mkdir -p "$work/unit/runtime" && chmod 700 "$work/unit/runtime"
+  HOME=$work/unit XDG_RUNTIME_DIR=$work/unit/runtime \
+    systemd-analyze --user --man=no verify "$work/unit/korvo-wimax.service" ||
+    fail "systemd-analyze verify refused the unit"
+  ;;
+
 package)
   need cpack
   need dpkg-deb
@@ -181,7 +209,8 @@ package)
     [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "the package has no $field"
   done
   depends=$(dpkg-deb -f "$deb" Depends)
-  for dep in libqt6widgets6 libsodium23 fonts-ipafont-gothic fonts-dejavu-core; do
+  for dep in libqt6widgets6 libsodium23 fonts-ipafont-gothic fonts-dejavu-core libmosquitto1 \
+    libprometheus-cpp-pull1.0; do
     grep -qE "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
   done
   recommends=$(dpkg-deb -f "$deb" Recommends)

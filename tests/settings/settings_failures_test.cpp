@@ -270,7 +270,9 @@ TEST_F(SettingsFailuresTest, ValuesThatCannotBeWrittenAreNamedAndTheRestIsSaved)
     EXPECT_FALSE(result);
     EXPECT_EQ(result.problem, c.problem);
     EXPECT_EQ(result.keyProblem, c.keyProblem);
-    if (c.keyProblem != KeyProblem::None) EXPECT_EQ(result.keyPlace, files_.keyPath);
+    if (c.keyProblem != KeyProblem::None) {
+      EXPECT_EQ(result.keyPlace, files_.keyPath);
+    }
     EXPECT_FALSE(DescribeSaveResult(result).empty());
     if (c.problem == SaveProblem::ValueRefused) {
       EXPECT_EQ(Stored("connect_domain"), "korvo.setup");

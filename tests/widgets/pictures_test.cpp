@@ -121,21 +121,35 @@ TEST_F(PicturesTest, ButtonImagesHaveTheirButtonsSizes) {
   }
 }
 
-TEST_F(PicturesTest, TrayIconsAreSixteenPixelsWithAlpha) {
+const QList<QSize> kPanelSizes = {{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64}};
+const QColor kOutline(0x5F, 0x6B, 0x73);
+
+TEST_F(PicturesTest, TrayIconsComeInEveryPanelSizeEachDrawnForIt) {
   const std::vector<int> ids = {291, 292, 293, 294, 317, 318, 319, 320, 321, 322, 323,
                                 324, 325, 326, 327, 328, 329, 330, 331, 332, 333, 334};
   for (int id : ids) {
     const QIcon icon = LoadIcon(id);
     ASSERT_FALSE(icon.isNull()) << id;
-    EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(16, 16)}) << id;
-    const QImage image = Icon(id, 16);
-    // Transparent at the corners, opaque in the middle.
-    EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0) << id;
-    EXPECT_EQ(image.pixelColor(0, 15).alpha(), 0) << id;
-    EXPECT_EQ(image.pixelColor(7, 8).alpha(), 255) << id;
-    // The light halo round the outline keeps it legible on dark panels.
-    EXPECT_GT(image.pixelColor(0, 8).alpha(), 0) << id;
-    EXPECT_GT(image.pixelColor(0, 8).lightness(), 200) << id;
+    EXPECT_EQ(icon.availableSizes(), kPanelSizes) << id;
+    for (const QSize& size : kPanelSizes) {
+      const int s = size.width();
+      const QImage image = Icon(id, s);
+      ASSERT_EQ(image.size(), size) << id;
+      // Transparent at the corners, opaque in the middle.
+      EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0) << id << " at " << s;
+      EXPECT_EQ(image.pixelColor(0, s - 1).alpha(), 0) << id << " at " << s;
+      EXPECT_EQ(image.pixelColor(s / 2 - 1, s / 2).alpha(), 255) << id << " at " << s;
+      // From the left edge of the middle row: the light halo that keeps the icon legible on
+      // dark panels, then the outline in its exact colour: drawn on this size's pixels, not
+      // a blurred copy of another size.
+      const int y = s / 2;
+      int x = 0;
+      while (x < s && image.pixelColor(x, y).alpha() == 0) ++x;
+      ASSERT_LT(x, s / 4) << id << " at " << s;
+      EXPECT_GT(image.pixelColor(x, y).lightness(), 200) << id << " at " << s;
+      while (x < s && image.pixelColor(x, y).lightness() > 200) ++x;
+      EXPECT_EQ(image.pixelColor(x, y), kOutline) << id << " at " << s << " x " << x;
+    }
   }
 }
 
@@ -247,8 +261,9 @@ TEST_F(PicturesTest, ConnectionStripsShowTheActiveWordsInBlue) {
 
 TEST_F(PicturesTest, BarsAndBackgrounds) {
   const QImage notice = Bitmap(226);
+  // The design's mid grey, darkened just enough for the white text to read at 4.5:1.
   for (QPoint p : {QPoint(0, 0), QPoint(160, 10), QPoint(319, 19)})
-    EXPECT_EQ(notice.pixelColor(p), QColor(128, 128, 128));
+    EXPECT_EQ(notice.pixelColor(p), QColor(118, 118, 118));
   const QImage detail = Bitmap(228);
   EXPECT_EQ(detail.pixelColor(100, 0), QColor(0xD5, 0xD8, 0xDC));
   EXPECT_EQ(detail.pixelColor(100, 50), QColor(0xF7, 0xF9, 0xFA));
@@ -290,10 +305,12 @@ TEST_F(PicturesTest, ButtonStatesDiffer) {
 
 TEST_F(PicturesTest, ProgramIconsAndLogo) {
   EXPECT_EQ(LoadIcon(242).availableSizes(), QList<QSize>{QSize(256, 256)});
-  EXPECT_EQ(LoadIcon(244).availableSizes(), QList<QSize>{QSize(16, 16)});
-  const QList<QSize> both = ProgramIcon().availableSizes();
-  EXPECT_TRUE(both.contains(QSize(16, 16)));
-  EXPECT_TRUE(both.contains(QSize(256, 256)));
+  EXPECT_EQ(LoadIcon(244).availableSizes(), kPanelSizes);
+  QList<QSize> both = kPanelSizes;
+  both.append(QSize(256, 256));
+  EXPECT_EQ(ProgramIcon().availableSizes(), both);
+  // The same icon every time: made once, not read again for each use.
+  EXPECT_EQ(ProgramIcon().cacheKey(), ProgramIcon().cacheKey());
   // The mark is in accent blue.
   EXPECT_TRUE(Bluish(Icon(242, 256).pixelColor(128, 92)));
 

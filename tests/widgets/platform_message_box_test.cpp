@@ -3,6 +3,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <thread>
@@ -77,6 +79,50 @@ TEST_F(MessageBoxTest, QtBoxShowsTheStringWithTheProgramCaption) {
   EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
   EXPECT_EQ(box->escapeButton(), box->button(QMessageBox::No));
   EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Yes));
+}
+
+TEST_F(MessageBoxTest, LongQuestionsBreakAtPhrasesNotInside) {
+  // The standby question is wider than a box grows: it breaks after its first sentence, and
+  // the box then has no line of its own to wrap mid-phrase.
+  auto box = QtMessageBoxes::Build(nullptr, 111, MsgButtons::YesNo, MsgIcon::Question);
+  const QString original =
+      QStringLiteral("休止状態に移行して、アプリケーションを終了します。実行しますか？");
+  EXPECT_EQ(QString(box->text()).remove(QLatin1Char('\n')), original);
+  const QStringList lines = box->text().split(QLatin1Char('\n'));
+  ASSERT_GE(lines.size(), 2);
+  EXPECT_EQ(lines.last(), QStringLiteral("実行しますか？"));
+  for (const QString& line : lines.mid(0, lines.size() - 1)) {
+    EXPECT_TRUE(line.endsWith(QChar(u'。')) || line.endsWith(QChar(u'、'))) << line.toStdString();
+  }
+  box->show();
+  auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_FALSE(label->wordWrap()) << "Qt had to wrap a line itself";
+  box->hide();
+
+  // Short texts and their own line breaks stay as they are.
+  EXPECT_EQ(QtMessageBoxes::Build(nullptr, 110, MsgButtons::YesNo, MsgIcon::Question)->text(),
+            QStringLiteral("再起動を実行しますか？"));
+  const QFontMetrics metrics(box->font());
+  const struct {
+    const char* text;
+    int chars;  // width in characters of the box's font
+    const char* broken;
+  } cases[] = {
+      {"一二三。四五六？七八九", 20, "一二三。四五六？七八九"},
+      {"一二三。四五六？七八九", 8, "一二三。四五六？\n七八九"},
+      {"一二三。四五六？七八九", 5, "一二三。\n四五六？\n七八九"},
+      {"一二、三四五、六七八。九", 7, "一二、三四五、\n六七八。\n九"},
+      {"一二、三四五、六七八。九", 6, "一二、\n三四五、\n六七八。\n九"},
+      {"一二三四五六七八九", 4, "一二三四五六七八九"},  // no phrase mark: Qt's own wrap
+      {"一二。\n三四五六七。八", 5, "一二。\n三四五六七。\n八"},
+  };
+  const int em = metrics.horizontalAdvance(QStringLiteral("一"));
+  for (const auto& c : cases) {
+    EXPECT_EQ(BreakAtPhrases(QString::fromUtf8(c.text), metrics, c.chars * em).toStdString(),
+              c.broken)
+        << c.text << " in " << c.chars;
+  }
 }
 
 TEST_F(MessageBoxTest, QtBoxButtonsAndIconsByKind) {

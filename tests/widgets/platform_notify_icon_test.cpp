@@ -1,12 +1,27 @@
 // The notification icon behind its interface, and the menus it and the window use.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSystemTrayIcon>
 #include <memory>
+
+#include "res/pictures.h"
+
+// Under a sanitizer its own allocator holds the memory, and malloc's statistics say nothing.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KORVO_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KORVO_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+#ifdef KORVO_SANITIZER_ALLOCATOR
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include "platform/menu_builder.h"
 #include "platform/notify_icon.h"
@@ -124,6 +139,46 @@ TEST_F(NotifyIconTest, SystemTrayWithoutAHostDoesNotFail) {
   emit menu.aboutToShow();
   EXPECT_EQ(shown, 1);
   icon.Remove();
+}
+
+// Bytes the process holds from the allocator now.
+size_t AllocatedBytes() {
+#ifdef KORVO_SANITIZER_ALLOCATOR
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+TEST_F(NotifyIconTest, SystemTrayKeepsOnePictureAndNoMemoryPerPoll) {
+  SystemTrayNotifyIcon icon;
+  icon.Add(244, QStringLiteral("取得中..."));
+  EXPECT_EQ(icon.IconId(), 244);
+  EXPECT_EQ(icon.tray().icon().cacheKey(), LoadIcon(244).cacheKey());
+
+  // Polls with nothing new: the icon is the one made for the picture, untouched.
+  const QString tip = QStringLiteral("バッテリ残量: 80%");
+  for (int i = 0; i < 100; ++i) icon.Modify(291, tip);
+  EXPECT_EQ(icon.IconId(), 291);
+  EXPECT_EQ(icon.tray().icon().cacheKey(), LoadIcon(291).cacheKey());
+  EXPECT_EQ(icon.tray().toolTip(), tip);
+  // An unknown picture keeps the one shown.
+  icon.Modify(12345, tip);
+  EXPECT_EQ(icon.IconId(), 291);
+
+  // A picture that changes at every poll, as a tray host reads it (an XEmbed panel asks for
+  // its own size): after the first rounds the process holds no more memory however long it
+  // runs. A new icon per poll would leave a new pixmap behind each time.
+  auto poll = [&](int i) {
+    icon.Modify(i % 2 == 0 ? 293 : 332, i % 2 == 0 ? tip : QStringLiteral("充電中"));
+    (void)icon.tray().icon().pixmap(QSize(22, 22));
+  };
+  for (int i = 0; i < 200; ++i) poll(i);
+  const size_t before = AllocatedBytes();
+  for (int i = 0; i < 2000; ++i) poll(i);
+  const size_t after = AllocatedBytes();
+  EXPECT_LT(after > before ? after - before : 0, 64u * 1024u) << before << " -> " << after;
+  EXPECT_EQ(icon.tray().icon().cacheKey(), LoadIcon(332).cacheKey());
 }
 
 TEST_F(NotifyIconTest, SystemTrayCountsLeftClicksAndADoubleClickAsTwo) {

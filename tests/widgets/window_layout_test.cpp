@@ -170,9 +170,10 @@ TEST(WindowLayout, WindowCarriesItsTitleAndNoMaximise) {
   EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(w.windowFlags() & Qt::WindowCloseButtonHint);
   EXPECT_FALSE(w.windowIcon().isNull());
-  // Accessible names carry the buttons' texts, for driving the window from outside.
+  // Accessible names carry the text buttons' texts and say what the picture buttons do, for
+  // screen readers and for driving the window from outside.
   EXPECT_EQ(w.GetDlgItem(IDC_REBOOT)->accessibleName().toStdString(), "再起動(R)");
-  EXPECT_EQ(w.GetDlgItem(IDC_RELOAD)->accessibleName().toStdString(), "BTN_RELOAD(G)");
+  EXPECT_EQ(w.GetDlgItem(IDC_RELOAD)->accessibleName().toStdString(), "再読み込み");
 }
 
 }  // namespace

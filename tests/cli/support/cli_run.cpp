@@ -49,7 +49,8 @@ CliRun CliHome::Run(const std::vector<std::string>& args, CliRunOptions options)
                      env(),
                      std::move(options.makeRouter),
                      std::move(options.pause),
-                     false};
+                     false,
+                     nullptr};
   CliRun run;
   run.exitStatus = RunCli(args, context);
   run.out = out.str();

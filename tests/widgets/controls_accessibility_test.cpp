@@ -1,0 +1,375 @@
+// What the main window tells screen readers, in process: the texts and values each control
+// gives for the values it paints, the interfaces Qt hands out for them, and the change events,
+// which come only when a text or value really changed.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QImage>
+#include <QTest>
+#include <vector>
+
+#include "controls/accessibility.h"
+#include "controls/antenna_static.h"
+#include "controls/battery_static.h"
+#include "controls/connect_status_static.h"
+#include "controls/notify_static.h"
+#include "res/resource_ids.h"
+#include "support/window_harness.h"
+
+namespace korvo {
+namespace {
+
+using test::MakeStatus;
+using test::WindowHarness;
+
+struct Recorded {
+  QAccessible::Event type;
+  QObject* object;
+  QVariant value;         // of a value change
+  QString removed, text;  // of a text update
+};
+
+// Records every change event the controls raise while it lives. Offscreen no assistive
+// technology is active, so Qt itself would drop them.
+class EventRecorder {
+ public:
+  EventRecorder() {
+    events().clear();
+    previous_ = SetAccessibleEventObserver(&Record);
+  }
+  ~EventRecorder() { SetAccessibleEventObserver(previous_); }
+
+  std::vector<Recorded> Of(QObject* object) const {
+    std::vector<Recorded> found;
+    for (const Recorded& e : events()) {
+      if (e.object == object && e.type != QAccessible::LocationChanged) found.push_back(e);
+    }
+    return found;
+  }
+  int Count(QObject* object, QAccessible::Event type) const {
+    int count = 0;
+    for (const Recorded& e : Of(object)) count += e.type == type;
+    return count;
+  }
+  void Clear() { events().clear(); }
+
+ private:
+  static std::vector<Recorded>& events() {
+    static std::vector<Recorded> all;
+    return all;
+  }
+  static void Record(QAccessibleEvent* event) {
+    Recorded r{event->type(), event->object(), {}, {}, {}};
+    if (event->type() == QAccessible::ValueChanged) {
+      r.value = static_cast<QAccessibleValueChangeEvent*>(event)->value();
+    } else if (event->type() == QAccessible::TextUpdated) {
+      auto* update = static_cast<QAccessibleTextUpdateEvent*>(event);
+      r.removed = update->textRemoved();
+      r.text = update->textInserted();
+    }
+    events().push_back(r);
+  }
+
+  AccessibleEventObserver previous_ = nullptr;
+};
+
+class ControlsAccessibility : public ::testing::Test {
+ protected:
+  void SetUp() override { test::EnsureApplication(); }
+};
+
+TEST_F(ControlsAccessibility, AntennaSaysTheBarsItLights) {
+  const struct {
+    bool unavailable;
+    int32_t level;
+    const char* name;
+    int bars;
+  } cases[] = {
+      {true, 5, "電波レベル 不明", 0},   // no valid reading, whatever the level
+      {false, 1, "電波レベル 0", 0},     // the antenna without bars
+      {false, 5, "電波レベル 4", 4},     //
+      {false, 6, "電波レベル 5", 5},     // every bar
+      {false, 0, "電波レベル 圏外", 0},  // the faded picture
+      {false, 7, "電波レベル 圏外", 0},  // beyond the pictures: the faded one
+      {false, -1, "電波レベル 圏外", 0},
+  };
+  RadioAntenna antenna;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    antenna.unavailable = c.unavailable;
+    antenna.level = c.level;
+    const AccessibleSnapshot shown = AntennaAccessible(antenna);
+    EXPECT_EQ(shown.name.toStdString(), c.name);
+    ASSERT_TRUE(shown.value.has_value());
+    EXPECT_EQ(*shown.value, (AccessibleValue{0, 5, c.bars}));
+  }
+}
+
+TEST_F(ControlsAccessibility, BatterySaysWhatItsCaptionAndGaugeShow) {
+  const struct {
+    bool unavailable;
+    bool charging;
+    int32_t level;
+    int32_t percent;
+    const char* name;
+    int value;
+  } cases[] = {
+      {true, false, 8, 80, "バッテリ残量 不明", 0},
+      {true, true, 5, -1, "バッテリ残量 不明", 0},      // no reading comes before charging
+      {false, true, 5, -1, "バッテリ残量 充電中", 50},  // the gauge's fill
+      {false, false, 7, 70, "バッテリ残量 70％", 70},
+      {false, false, 1, 5, "バッテリ残量 5％", 5},  // no blanks of the painted caption
+      {false, false, 0, 0, "バッテリ残量 0％", 0},
+      {false, false, 10, 100, "バッテリ残量 100％", 100},
+  };
+  Battery battery;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    battery.unavailable = c.unavailable;
+    battery.charging = c.charging;
+    battery.level = c.level;
+    battery.percent = c.percent;
+    const AccessibleSnapshot shown = BatteryAccessible(battery);
+    EXPECT_EQ(shown.name.toStdString(), c.name);
+    ASSERT_TRUE(shown.value.has_value());
+    EXPECT_EQ(*shown.value, (AccessibleValue{0, 100, c.value}));
+  }
+}
+
+TEST_F(ControlsAccessibility, ConnectionFollowsTheStripsPicture) {
+  const struct {
+    int32_t state;
+    const char* name;
+    const char* description;
+  } cases[] = {
+      {0, "インターネット未接続", ""},
+      {1, "公衆無線LAN で接続中", "WiMAX に切り替えられます"},
+      {2, "WiMAX で接続中", "公衆無線LAN に切り替えられます"},
+      {3, "WiMAX で接続中", ""},
+      {-1, "接続状態 不明", ""},  // the empty strip
+      {-2, "接続状態 不明", ""},  // a page without the connection row
+      {4, "接続状態 不明", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state);
+    const AccessibleSnapshot shown = ConnectionAccessible(c.state);
+    EXPECT_EQ(shown.name.toStdString(), c.name);
+    EXPECT_EQ(shown.description.toStdString(), c.description);
+    EXPECT_FALSE(shown.value.has_value());
+  }
+  EXPECT_EQ(NoticeAccessible(QStringLiteral(" ")).name, QString());
+  EXPECT_EQ(NoticeAccessible(QStringLiteral("取得中...")).name, QStringLiteral("取得中..."));
+}
+
+// A window after its first poll: WiMAX with public wireless LAN offered, radio level 5, 80 %.
+struct Opened {
+  Opened() {
+    harness.router.SetStatus(MakeStatus());
+    window = &harness.Open();
+    ready = harness.Settle();
+    window->show();
+    test::ProcessPending();
+  }
+  QAccessibleInterface* Accessible(int id) const {
+    return QAccessible::queryAccessibleInterface(window->GetDlgItem(id));
+  }
+  // Another status, read by the reload button.
+  bool Poll(const RouterStatus& status) {
+    harness.router.SetStatus(status);
+    window->controller().OnButton(IDC_RELOAD);
+    return harness.Settle();
+  }
+  std::vector<AccessibleTextLine*> Lines() const {
+    const QList<AccessibleTextLine*> found =
+        window->clientArea().findChildren<AccessibleTextLine*>();
+    return {found.begin(), found.end()};
+  }
+
+  WindowHarness harness;
+  CTessel3Dlg* window = nullptr;
+  bool ready = false;
+};
+
+TEST_F(ControlsAccessibility, WindowControlsHaveTheirRolesNamesAndValues) {
+  Opened o;
+  ASSERT_TRUE(o.ready);
+  QAccessibleInterface* antenna = o.Accessible(IDC_ANTENNA);
+  ASSERT_NE(antenna, nullptr);
+  EXPECT_EQ(antenna->role(), QAccessible::StaticText);
+  EXPECT_EQ(antenna->text(QAccessible::Name), QStringLiteral("電波レベル 4"));
+  ASSERT_NE(antenna->valueInterface(), nullptr);
+  EXPECT_EQ(antenna->valueInterface()->currentValue().toInt(), 4);
+  EXPECT_EQ(antenna->valueInterface()->maximumValue().toInt(), 5);
+  EXPECT_TRUE(antenna->state().readOnly);
+  antenna->valueInterface()->setCurrentValue(1);  // the router decides, not the reader
+  EXPECT_EQ(antenna->valueInterface()->currentValue().toInt(), 4);
+
+  QAccessibleInterface* battery = o.Accessible(IDC_BATTERY);
+  ASSERT_NE(battery, nullptr);
+  EXPECT_EQ(battery->role(), QAccessible::StaticText);
+  EXPECT_EQ(battery->text(QAccessible::Name), QStringLiteral("バッテリ残量 80％"));
+  ASSERT_NE(battery->valueInterface(), nullptr);
+  EXPECT_EQ(battery->valueInterface()->currentValue().toInt(), 80);
+
+  QAccessibleInterface* connection = o.Accessible(IDC_CONNECT_STATUS);
+  ASSERT_NE(connection, nullptr);
+  EXPECT_EQ(connection->role(), QAccessible::StaticText);
+  EXPECT_EQ(connection->text(QAccessible::Name), QStringLiteral("WiMAX で接続中"));
+  EXPECT_EQ(connection->valueInterface(), nullptr);
+
+  QAccessibleInterface* notice = o.Accessible(IDC_NOTIFY);
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->role(), QAccessible::StatusBar);
+  ASSERT_NE(notice->textInterface(), nullptr);
+  EXPECT_EQ(notice->text(QAccessible::Name), QString());  // notice 0, one blank
+
+  const struct {
+    int id;
+    const char* name;
+    const char* key;
+  } buttons[] = {
+      {IDC_RELOAD, "再読み込み", "Alt+G"}, {IDC_SWITCH, "接続先の切り替え", "Alt+W"},
+      {IDC_DETAIL, "詳細の表示", "Alt+D"}, {IDC_STANDBY, "休止状態(T)", "Alt+T"},
+      {IDC_REBOOT, "再起動(R)", "Alt+R"},  {IDC_CHECK, "接続確認(C)", "Alt+C"},
+  };
+  for (const auto& b : buttons) {
+    SCOPED_TRACE(b.name);
+    QAccessibleInterface* button = o.Accessible(b.id);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->role(), QAccessible::Button);
+    EXPECT_EQ(button->text(QAccessible::Name).toStdString(), b.name);
+    // The mnemonic stays the button's shortcut, reported with its press action.
+    EXPECT_EQ(static_cast<QAbstractButton*>(o.window->GetDlgItem(b.id))->shortcut(),
+              QKeySequence(QString::fromUtf8(b.key)));
+  }
+  QAccessibleInterface* reload = o.Accessible(IDC_RELOAD);
+  ASSERT_NE(reload->actionInterface(), nullptr);
+  EXPECT_EQ(
+      reload->actionInterface()->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
+      QStringList(QStringLiteral("Alt+G")));
+}
+
+TEST_F(ControlsAccessibility, NoticeTextLiesWhereTheBarPaintsIt) {
+  Opened o;
+  ASSERT_TRUE(o.ready);
+  auto* bar = static_cast<CNotifyStatic*>(o.window->GetDlgItem(IDC_NOTIFY));
+  bar->text = QStringLiteral("取得中...");
+  bar->Refresh();
+  QAccessibleTextInterface* text = o.Accessible(IDC_NOTIFY)->textInterface();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->characterCount(), 6);
+  EXPECT_EQ(text->text(0, 2), QStringLiteral("取得"));
+  EXPECT_EQ(text->text(4, 99), QStringLiteral(".."));
+  const QRect first = text->characterRect(0);
+  const QRect barOnScreen(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+  EXPECT_TRUE(barOnScreen.contains(first)) << "first character inside the bar";
+  EXPECT_EQ(first.left() - barOnScreen.left(), CNotifyStatic::kTextX);
+  EXPECT_LT(first.right(), text->characterRect(1).left());
+  EXPECT_EQ(text->offsetAtPoint(text->characterRect(3).center()), 3);
+  EXPECT_TRUE(text->characterRect(6).isEmpty());
+}
+
+TEST_F(ControlsAccessibility, DetailButtonAndLinesFollowTheDetailArea) {
+  Opened o;
+  ASSERT_TRUE(o.ready);
+  const std::vector<AccessibleTextLine*> lines = o.Lines();
+  ASSERT_EQ(lines.size(), 4u);
+  for (AccessibleTextLine* line : lines) EXPECT_FALSE(line->isVisible());
+
+  o.window->ToggleDetailArea();
+  EXPECT_EQ(o.window->GetDlgItem(IDC_DETAIL)->accessibleName(), QStringLiteral("詳細を閉じる"));
+  const auto& painted = o.window->controller().presentation.detailLines;
+  const QFontMetrics metrics(o.window->detailFont);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(lines[i]->isVisible());
+    QAccessibleInterface* line = QAccessible::queryAccessibleInterface(lines[i]);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->role(), QAccessible::StaticText);
+    EXPECT_EQ(line->text(QAccessible::Name).toStdString(), painted[i]);
+    // Over the painted line: at x 10 and the line's top in the detail area.
+    EXPECT_EQ(lines[i]->geometry().topLeft(),
+              QPoint(CTessel3Dlg::kDetailLineX, 180 + CTessel3Dlg::kDetailLineTops[i]));
+    EXPECT_EQ(lines[i]->height(), metrics.height());
+  }
+  EXPECT_EQ(lines[0]->text(), QStringLiteral("WAN側IPアドレス： 10.64.12.7"));
+
+  // The labels paint nothing: the window looks the same with and without them.
+  const QImage with = test::Grab(o.window->clientArea());
+  for (AccessibleTextLine* line : lines) line->hide();
+  const QImage without = test::Grab(o.window->clientArea());
+  EXPECT_EQ(with, without);
+  for (AccessibleTextLine* line : lines) line->show();
+
+  o.window->ToggleDetailArea();
+  EXPECT_EQ(o.window->GetDlgItem(IDC_DETAIL)->accessibleName(), QStringLiteral("詳細の表示"));
+  for (AccessibleTextLine* line : lines) EXPECT_FALSE(line->isVisible());
+}
+
+TEST_F(ControlsAccessibility, DetailMnemonicStillOpensTheArea) {
+  Opened o;
+  ASSERT_TRUE(o.ready);
+  o.window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(o.window));
+  QTest::keyClick(o.window, Qt::Key_D, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return o.window->detailOpen; }, 5000));
+  EXPECT_EQ(o.window->GetDlgItem(IDC_DETAIL)->accessibleName(), QStringLiteral("詳細を閉じる"));
+}
+
+TEST_F(ControlsAccessibility, ChangesAreAnnouncedOnceAndTicksAnnounceNothing) {
+  Opened o;
+  ASSERT_TRUE(o.ready);
+  QWidget* antenna = o.window->GetDlgItem(IDC_ANTENNA);
+  QWidget* battery = o.window->GetDlgItem(IDC_BATTERY);
+  QWidget* connection = o.window->GetDlgItem(IDC_CONNECT_STATUS);
+  QWidget* notice = o.window->GetDlgItem(IDC_NOTIFY);
+  const std::vector<AccessibleTextLine*> lines = o.Lines();
+  EventRecorder events;
+
+  // Ticks that change nothing say nothing.
+  for (int tick = 0; tick < 5; ++tick) {
+    o.window->controller().OnTimer(kTimerSecond);
+    test::ProcessPending();
+  }
+  for (QObject* control : {antenna, battery, connection, notice}) {
+    EXPECT_TRUE(events.Of(control).empty()) << control->objectName().toStdString();
+  }
+
+  // Public wireless LAN, radio level 4 (three bars), 50 %.
+  ASSERT_TRUE(o.Poll(MakeStatus(5, 50, 1, 4)));
+  EXPECT_EQ(events.Count(antenna, QAccessible::NameChanged), 1);
+  EXPECT_EQ(events.Count(antenna, QAccessible::ValueChanged), 1);
+  EXPECT_EQ(events.Count(battery, QAccessible::NameChanged), 1);
+  ASSERT_EQ(events.Count(battery, QAccessible::ValueChanged), 1);
+  EXPECT_EQ(events.Of(battery).back().value.toInt(), 50);
+  EXPECT_EQ(events.Count(connection, QAccessible::NameChanged), 1);
+  EXPECT_EQ(events.Count(connection, QAccessible::DescriptionChanged), 1);
+  EXPECT_EQ(events.Count(connection, QAccessible::ValueChanged), 0);
+  // The notice went to "取得中..." and back to nothing, each as a name and a text change.
+  std::vector<QString> noticeTexts;
+  for (const Recorded& e : events.Of(notice)) {
+    if (e.type == QAccessible::TextUpdated) noticeTexts.push_back(e.text);
+  }
+  EXPECT_EQ(noticeTexts, (std::vector<QString>{QStringLiteral("取得中..."), QString()}));
+  EXPECT_EQ(events.Count(notice, QAccessible::NameChanged), 2);
+  for (AccessibleTextLine* line : lines) EXPECT_TRUE(events.Of(line).empty());
+
+  // The same status again: only the notice speaks.
+  events.Clear();
+  ASSERT_TRUE(o.Poll(MakeStatus(5, 50, 1, 4)));
+  for (QObject* control : {antenna, battery, connection}) {
+    EXPECT_TRUE(events.Of(control).empty()) << control->objectName().toStdString();
+  }
+  EXPECT_EQ(events.Count(notice, QAccessible::NameChanged), 2);
+
+  // A detail line that changes is announced, the others not.
+  events.Clear();
+  RouterStatus other = MakeStatus(5, 50, 1, 4);
+  other.firmware_version = "2.4.0";
+  ASSERT_TRUE(o.Poll(other));
+  EXPECT_EQ(events.Count(lines[3], QAccessible::NameChanged), 1);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(events.Of(lines[i]).empty()) << i;
+}
+
+}  // namespace
+}  // namespace korvo
