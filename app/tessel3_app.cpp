@@ -1,17 +1,11 @@
 #include "app/tessel3_app.h"
 
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
-#include <QLocalSocket>
-#include <QLoggingCategory>
+#include <QDialog>
 #include <QPointer>
-#include <QThread>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -26,9 +20,11 @@
 #include "app/tessel3_dlg.h"
 #include "controller/history.h"
 #include "dialogs/about_dlg.h"
+#include "platform/launch_feedback.h"
 #include "platform/message_box.h"
 #include "platform/modal_runner.h"
 #include "platform/notify_icon.h"
+#include "platform/single_instance.h"
 #include "platform/url_opener.h"
 #include "res/resource_ids.h"
 #include "router/router_client.h"
@@ -39,23 +35,8 @@
 namespace korvo {
 namespace {
 
-// Off unless QT_LOGGING_RULES asks for it.
-Q_LOGGING_CATEGORY(lcInstance, "korvo.instance", QtWarningMsg)
-
-constexpr char kShowRequest[] = "show\n";
-// How long a later start keeps trying to reach an instance that is still starting up.
-constexpr int kReachMs = 3000;
-
 QString FromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// A folder only this user may enter, or false.
-bool IsPrivateFolder(const QString& path) {
-  struct stat info {};
-  const QByteArray native = QFile::encodeName(path);
-  if (lstat(native.constData(), &info) != 0) return false;
-  return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
 }
 
 constexpr std::array<int, 3> kEndSignals{SIGTERM, SIGHUP, SIGINT};
@@ -182,83 +163,6 @@ void RunCleanup(const SettingsFiles& files, const Environment& env) {
   if (!entry.empty()) std::remove(entry.c_str());
 }
 
-SingleInstance::SingleInstance(const QString& baseName) {
-  const QString folder = RuntimeDirectory(baseName);
-  if (folder.isEmpty()) return;
-  lockPath_ = folder + QLatin1Char('/') + baseName + QStringLiteral(".lock");
-  socketPath_ = folder + QLatin1Char('/') + baseName + QStringLiteral(".socket");
-  connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::OnConnection);
-}
-
-SingleInstance::~SingleInstance() {
-  server_.close();
-}
-
-QString SingleInstance::RuntimeDirectory(const QString& baseName) {
-  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir()) {
-    return QDir::cleanPath(runtime);
-  }
-  const QString fallback = QDir::tempPath() + QLatin1Char('/') + baseName + QLatin1Char('-') +
-                           QString::number(geteuid());
-  const QByteArray native = QFile::encodeName(fallback);
-  mkdir(native.constData(), 0700);
-  // Someone else's folder, a link or one others may enter is never used.
-  return IsPrivateFolder(fallback) ? fallback : QString();
-}
-
-SingleInstance::Claim SingleInstance::Acquire() {
-  if (lockPath_.isEmpty()) return Claim::Unavailable;
-  lock_ = std::make_unique<QLockFile>(lockPath_);
-  // The lock is never old: only a holder that is gone makes it stale.
-  lock_->setStaleLockTime(0);
-  if (!lock_->tryLock(0)) {
-    const bool taken = lock_->error() == QLockFile::LockFailedError;
-    lock_.reset();
-    return taken ? Claim::Second : Claim::Unavailable;
-  }
-  // A socket left by a crashed instance is in the way; the lock says it is nobody's.
-  QLocalServer::removeServer(socketPath_);
-  server_.setSocketOptions(QLocalServer::UserAccessOption);
-  if (!server_.listen(socketPath_)) {
-    qCWarning(lcInstance) << "cannot listen on" << socketPath_ << server_.errorString();
-  }
-  return Claim::First;
-}
-
-bool SingleInstance::AskFirstToShow() {
-  if (socketPath_.isEmpty()) return false;
-  QDeadlineTimer deadline(kReachMs);
-  do {
-    QLocalSocket socket;
-    socket.connectToServer(socketPath_);
-    if (socket.waitForConnected(500)) {
-      socket.write(kShowRequest, sizeof(kShowRequest) - 1);
-      const bool sent = socket.waitForBytesWritten(1000);
-      socket.disconnectFromServer();
-      if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(1000);
-      return sent;
-    }
-    // The first instance may hold the lock but not listen yet.
-    QThread::msleep(100);
-  } while (!deadline.hasExpired());
-  return false;
-}
-
-void SingleInstance::OnConnection() {
-  while (QLocalSocket* socket = server_.nextPendingConnection()) {
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-      const QByteArray request = socket->read(64);
-      if (request.startsWith(QByteArray(kShowRequest, sizeof(kShowRequest) - 1))) {
-        qCInfo(lcInstance) << "show request";
-        emit showRequested();
-      }
-      socket->disconnectFromServer();
-    });
-  }
-}
-
 int CTessel3App::InitInstance(int argc, char** argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
@@ -287,14 +191,21 @@ int CTessel3App::InitInstance(int argc, char** argv) {
   // Final before anything reads or writes the settings.
   const SettingsFiles files = SettingsFiles::ForUser(baseName, env, line.settingsPath);
   const QString instanceName = FromUtf8(baseName);
+  // Read before Qt's display connection takes DESKTOP_STARTUP_ID out of the environment.
+  const InstanceRequest launch = LaunchTokensFromEnvironment();
 
   if (line.cleanup) {
     // No window: no display needed.
     QCoreApplication app(argc, argv);
     SingleInstance instance(instanceName);
-    if (instance.Acquire() == SingleInstance::Claim::Second) {
-      instance.AskFirstToShow();
-      return 0;
+    // Holding the lock, it shows nothing: a start meanwhile waits for it to end.
+    switch (instance.ClaimOrHandOver(launch, SingleInstance::Serve::LockOnly)) {
+      case SingleInstance::Start::HandedOver:
+      case SingleInstance::Start::NoAnswer:
+        return 0;  // another instance runs: nothing is deleted
+      case SingleInstance::Start::First:
+      case SingleInstance::Start::Unavailable:
+        break;
     }
     RunCleanup(files, env);
     return 0;
@@ -308,15 +219,16 @@ int CTessel3App::InitInstance(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   InstallJapaneseTranslation(app);
 
-  // Before the instance is claimed: once a later start can see this one, a session end
-  // saves as the exit command does.
-  auto endSignals = std::make_unique<EndSignals>();
+  // An instance that is ending is waited for; this start then goes on as the instance.
   SingleInstance instance(instanceName);
-  if (instance.Acquire() == SingleInstance::Claim::Second) {
-    endSignals.reset();
-    instance.AskFirstToShow();
+  const SingleInstance::Start start = instance.ClaimOrHandOver(launch);
+  if (start == SingleInstance::Start::HandedOver) return 0;  // it completes the launch
+  if (start == SingleInstance::Start::NoAnswer) {
+    CompleteLaunchWithoutWindow(launch);
     return 0;
   }
+  // Before anything is loaded, so a session end saves as the exit command does.
+  auto endSignals = std::make_unique<EndSignals>();
 
   // The router link needs its hosts before the window loads the settings itself; reading
   // just them opens no password, so the key is looked up once, by the window.
@@ -344,17 +256,19 @@ int CTessel3App::InitInstance(int argc, char** argv) {
 
   CTessel3Dlg window(std::move(services));
   QPointer<CTessel3Dlg> shown(&window);
-  QObject::connect(&instance, &SingleInstance::showRequested, &window, [shown] {
-    if (shown.isNull()) return;
-    shown->showNormal();
-    shown->raise();
-    shown->activateWindow();
-  });
+  QObject::connect(
+      &instance, &SingleInstance::showRequested, &window, [shown](const InstanceRequest& request) {
+        if (shown.isNull()) return;
+        ActivateForLaunch(shown.data(), request, [shown] { shown->BringWindowBack(); });
+      });
+  // Once the window's end has begun, a later start waits for it and starts anew.
+  QObject::connect(&window, &QDialog::finished, &instance, &SingleInstance::BeginShutdown);
   // The session ends the program (SIGTERM, SIGHUP, SIGINT): the main window ends as with the
   // exit command, which also closes any dialog or box still open, so position and settings
-  // are saved and the icon removed. Nobody may be there to answer a box: a save that fails is
-  // told on the desktop.
-  QObject::connect(endSignals.get(), &EndSignals::received, &window, [shown] {
+  // are saved and the icon removed. A later start from now on waits for this one to end.
+  // Nobody may be there to answer a box: a save that fails is told on the desktop.
+  QObject::connect(endSignals.get(), &EndSignals::received, &window, [shown, &instance] {
+    instance.BeginShutdown();
     if (!shown.isNull()) shown->OnEndSignal();
   });
   window.DoModal();

@@ -2,8 +2,6 @@
 // the main window, which runs until the program ends.
 #pragma once
 
-#include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QString>
@@ -33,45 +31,6 @@ std::string UsageText(std::string_view programName);
 // "/cleanup": the settings file, the password key and the start-up entry are deleted; a file
 // that is not there is no error. Nothing else is touched.
 void RunCleanup(const SettingsFiles& files, const Environment& env);
-
-// One running instance per user: a lock file and a local socket (user access only) in the
-// user's runtime folder, both named after the program file's base name. A later start finds
-// the lock taken and asks the running instance, through the socket, to show its window.
-class SingleInstance : public QObject {
-  Q_OBJECT
-
- public:
-  enum class Claim { First, Second, Unavailable };
-
-  explicit SingleInstance(const QString& baseName);
-  ~SingleInstance() override;
-
-  // $XDG_RUNTIME_DIR when it is an absolute folder; otherwise a folder of the user's own in
-  // the temporary folder, created 0700 and used only when it is ours and private. Empty
-  // when neither is usable.
-  static QString RuntimeDirectory(const QString& baseName);
-
-  // First: this process holds the lock (a lock left by a process that is gone is taken
-  // over) and listens for show requests. Second: another instance holds it. Unavailable:
-  // no lock can be made; the program runs without the check.
-  Claim Acquire();
-  // Asks the running instance to show its window; false when it could not be reached.
-  bool AskFirstToShow();
-
-  QString lockPath() const { return lockPath_; }
-  QString socketPath() const { return socketPath_; }
-
- signals:
-  void showRequested();
-
- private:
-  void OnConnection();
-
-  QString lockPath_;
-  QString socketPath_;
-  std::unique_ptr<QLockFile> lock_;
-  QLocalServer server_;
-};
 
 // SIGTERM, SIGHUP and SIGINT (the session ending, `kill`, Ctrl+C) reach the main thread as
 // the signal `received`: the handlers only write the signal's number to a socket pair whose

@@ -98,6 +98,8 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   // The menu commands and the notification icon's commands.
   void OnCommand(int commandId);
   void ToggleDetailArea();
+  // Shows the window normally, raised and active (a minimise still being checked is dropped).
+  void BringWindowBack();
   // Position and settings into the settings file, the notification icon removed.
   void SaveSettingsAndRemoveIcon();
   // The desktop session is ending: position and settings are saved.
@@ -188,7 +190,6 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   void OpenOnlineHelp();
   void RestoreOrMinimize();
   void TakeWindowAway();
-  void BringWindowBack();
   void HideToNotifyArea();
   // Closes the dialogs and message boxes open on this window, as their close boxes would.
   void CloseOpenDialogs();

@@ -8,7 +8,7 @@ set -euo pipefail
 bench=${1:-build/bench/poll_bench}
 few=20
 many=220
-target=40
+target=8
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 

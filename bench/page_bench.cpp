@@ -3,6 +3,7 @@
 // and the heap allocations per page read (expected: none).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdlib>
@@ -88,14 +89,22 @@ void BM_DecodeStatusPage(benchmark::State& state) {
   for (auto _ : state) {
     const long before = allocations.load(std::memory_order_relaxed);
     for (const std::string& line : page.raw) {
-      benchmark::DoNotOptimize(DecodeEucJp(line.c_str(), out.data()));
+      benchmark::DoNotOptimize(DecodeEucJp(line.c_str(), line.size(), out.data()));
     }
     benchmark::ClobberMemory();
     pageAllocations += allocations.load(std::memory_order_relaxed) - before;
   }
   ReportPage(state, page, pageAllocations);
 }
-BENCHMARK(BM_DecodeStatusPage);
+// With --benchmark_repetitions, the slowest and fastest run besides mean and median.
+void Spread(benchmark::internal::Benchmark* b) {
+  b->ComputeStatistics(
+      "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+  b->ComputeStatistics(
+      "max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
+}
+
+BENCHMARK(BM_DecodeStatusPage)->Apply(Spread);
 
 void BM_TokenizeAndScrapeStatusPage(benchmark::State& state) {
   const Page& page = StatusPage();
@@ -120,7 +129,7 @@ void BM_TokenizeAndScrapeStatusPage(benchmark::State& state) {
   }
   ReportPage(state, page, pageAllocations);
 }
-BENCHMARK(BM_TokenizeAndScrapeStatusPage);
+BENCHMARK(BM_TokenizeAndScrapeStatusPage)->Apply(Spread);
 
 void BM_ReadStatusPage(benchmark::State& state) {
   const Page& page = StatusPage();
@@ -148,7 +157,7 @@ void BM_ReadStatusPage(benchmark::State& state) {
   }
   ReportPage(state, page, pageAllocations);
 }
-BENCHMARK(BM_ReadStatusPage);
+BENCHMARK(BM_ReadStatusPage)->Apply(Spread);
 
 }  // namespace
 }  // namespace korvo

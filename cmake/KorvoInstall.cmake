@@ -3,8 +3,9 @@
 include(GNUInstallDirs)
 
 set(KORVO_APP_ID jp.pellmont.KorvoWiMaxTool)
-# The command the menu entry runs; also the program's window class, so docks match it.
-set(KORVO_DESKTOP_EXEC KorvoWiMaxTool)
+# The program the menu entry runs, by its installed path (cmake/KorvoDesktopEntry.cmake); its
+# name is also the window class, so docks match the window to the entry.
+set(KORVO_DESKTOP_PROGRAM KorvoWiMaxTool)
 # Release date shown in the metainfo and the man pages.
 set(KORVO_RELEASE_DATE 2026-12-18)
 set(KORVO_PACKAGE_NAME korvo-wimax-tool)
@@ -68,12 +69,17 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
         RENAME copyright)
 
 if(TARGET KorvoWiMaxTool AND TARGET korvo_draw_pictures)
+  # Everything but Exec now; Exec when the prefix is final, at install time.
+  set(KORVO_DESKTOP_EXEC "@KORVO_DESKTOP_EXEC@")
   configure_file(${KORVO_DATA_SOURCE}/${KORVO_APP_ID}.desktop.in
-                 ${KORVO_DATA_BINARY}/${KORVO_APP_ID}.desktop @ONLY)
+                 ${KORVO_DATA_BINARY}/${KORVO_APP_ID}.desktop.in @ONLY)
+  install(CODE "
+    include(\"${PROJECT_SOURCE_DIR}/cmake/KorvoDesktopEntry.cmake\")
+    korvo_install_desktop_entry(\"${KORVO_DATA_BINARY}/${KORVO_APP_ID}.desktop.in\"
+      \"${KORVO_APP_ID}.desktop\" \"${CMAKE_INSTALL_BINDIR}\" \"${CMAKE_INSTALL_DATAROOTDIR}\"
+      \"${KORVO_DESKTOP_PROGRAM}\" \"${KORVO_DATA_BINARY}/installed-entries\")")
   configure_file(${KORVO_DATA_SOURCE}/${KORVO_APP_ID}.metainfo.xml.in
                  ${KORVO_DATA_BINARY}/${KORVO_APP_ID}.metainfo.xml @ONLY)
-  install(FILES ${KORVO_DATA_BINARY}/${KORVO_APP_ID}.desktop
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
   install(FILES ${KORVO_DATA_BINARY}/${KORVO_APP_ID}.metainfo.xml
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 

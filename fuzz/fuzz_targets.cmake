@@ -3,13 +3,15 @@
 # it with libFuzzer, the ordinary build with fuzz/replay_main.cpp to replay its corpus.
 set(KORVO_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(KORVO_FUZZ_TARGETS
-  fuzz_decode_eucjp fuzz_page fuzz_http_answer fuzz_profile fuzz_password_forms fuzz_history)
+  fuzz_decode_eucjp fuzz_page fuzz_http_answer fuzz_profile fuzz_password_forms fuzz_history
+  fuzz_instance_message)
 set(KORVO_FUZZ_LIBS_fuzz_decode_eucjp korvo_encodings)
 set(KORVO_FUZZ_LIBS_fuzz_page korvo_router)
 set(KORVO_FUZZ_LIBS_fuzz_http_answer korvo_router)
 set(KORVO_FUZZ_LIBS_fuzz_profile korvo_settings)
 set(KORVO_FUZZ_LIBS_fuzz_password_forms korvo_settings)
 set(KORVO_FUZZ_LIBS_fuzz_history korvo_controller)
+set(KORVO_FUZZ_LIBS_fuzz_instance_message korvo_instance_message)
 
 # <name>_replay programs and one ctest entry each (label "fuzz-replay") that runs the target
 # once over every file of fuzz/corpus/<name>.

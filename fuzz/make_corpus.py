@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets into fuzz/corpus/<target>/ and the
-dictionaries fuzz/page.dict and fuzz/profile.dict.
+dictionaries fuzz/page.dict, fuzz/profile.dict and fuzz/instance.dict.
 
 The seeds come from the router pages in tests/fixtures (whole pages and single lines of
 them) and from small hand-made inputs for the cases the pages do not show. Files named
@@ -244,6 +244,44 @@ PROFILE_WORDS = [
 ]
 
 
+INSTANCE_WORDS = [
+    "show\n", "startup-id=", "activation-token=", "\n\n", "_TIME", "\xe3\x81\x82", "\x00",
+    "\x7f", "\xc0\x80", "\xed\xa0\x80",
+]
+
+
+def instance_seeds():
+    clear("fuzz_instance_message")
+    gio = "gnome-shell-1234-host-jp.pellmont.KorvoWiMaxTool.desktop-3_TIME56789012"
+    seeds = {
+        "show": b"show\n\n",
+        "startup-id": f"show\nstartup-id={gio}\n\n".encode(),
+        "activation-token": b"show\nactivation-token=6c5f3b9e-1d2a-4f60-9b7e-2a1c0d3e4f5a\n\n",
+        "both": f"show\nstartup-id={gio}\nactivation-token=tok\n\n".encode(),
+        "both-reversed": b"show\nactivation-token=tok\nstartup-id=id_TIME1\n\n",
+        "quoted-id": b'show\nstartup-id=with space "quote" back\\slash\n\n',
+        "utf8-id": "show\nstartup-id=ホスト-1_TIME2\n\n".encode(),
+        "longest-value": b"show\nstartup-id=" + b"x" * 1024 + b"\n\n",
+        "too-long-value": b"show\nstartup-id=" + b"x" * 1025 + b"\n\n",
+        "too-long-request": b"show\n" + b"x" * 5000,
+        "duplicate": b"show\nstartup-id=a\nstartup-id=b\n\n",
+        "empty-value": b"show\nstartup-id=\n\n",
+        "unknown-key": b"show\nscreen=0\n\n",
+        "no-end": b"show\nstartup-id=a\n",
+        "after-end": b"show\n\nshow\n\n",
+        "old-request": b"show\n",
+        "control": b"show\nstartup-id=a\tb\n\n",
+        "nul": b"show\nactivation-token=a\x00b\n\n",
+        "bad-utf8": b"show\nstartup-id=\xc0\x80\n\n",
+        "surrogate": b"show\nstartup-id=\xed\xa0\x80\n\n",
+        "crlf": b"show\r\n\r\n",
+        "other-verb": b"quit\n\n",
+        "empty": b"",
+    }
+    for name, data in seeds.items():
+        write("fuzz_instance_message", name, data)
+
+
 def history_line(kind, time, percent, charging, bars, radio, connection):
     body = f"{kind} {time} {percent} {charging} {bars} {radio} {connection}"
     return f"{body} {zlib.crc32(body.encode()):08x}\n".encode()
@@ -282,6 +320,9 @@ def write_dicts():
     (HERE / "profile.dict").write_text(
         "# Sections, keys and markers of the settings file.\n"
         + "".join(dict_entry(raw(w)) for w in PROFILE_WORDS))
+    (HERE / "instance.dict").write_text(
+        "# Lines, keys and awkward bytes of the request a later start sends.\n"
+        + "".join(dict_entry(raw(w)) for w in INSTANCE_WORDS))
 
 
 if __name__ == "__main__":
@@ -292,3 +333,4 @@ if __name__ == "__main__":
     profile_seeds()
     password_seeds()
     history_seeds()
+    instance_seeds()

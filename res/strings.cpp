@@ -37,7 +37,7 @@ constexpr Entry kStrings[] = {
      "■Qt Ver.6\n"
      "Copyright (C) The Qt Company Ltd. and other contributors.\n"
      "\n"
-     "This program uses the Qt libraries (Qt Core, Qt GUI, Qt Widgets, Qt Network) under "
+     "This program uses the Qt libraries (Qt Core, Qt GUI, Qt Widgets) under "
      "the GNU Lesser General Public License version 3 (LGPLv3). They are linked "
      "dynamically: you may replace them with your own modified versions. The licence text "
      "is at https://www.gnu.org/licenses/lgpl-3.0.html and the source code of Qt at "

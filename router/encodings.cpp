@@ -1,6 +1,10 @@
 #include "router/encodings.h"
 
+#include <bit>
+#include <cstring>
+
 #include "router/eucjp_table.h"
+#include "router/short_load.h"
 
 namespace korvo {
 
@@ -13,6 +17,48 @@ constexpr uint32_t kReplacement = 0xFFFD;
 // Bytes without an index give a value >= 94 (the subtraction wraps).
 inline unsigned IndexOf(unsigned char b) {
   return static_cast<unsigned>(b & 0x7F) - 0x21u;
+}
+
+// Copies the run of ASCII bytes other than NUL that starts at in[*at] to out[*pos], as far as
+// `length` and the output limit allow; both positions move past it.
+inline void CopyAscii(const unsigned char* in, size_t length, size_t* at, char* out, size_t* pos) {
+  size_t i = *at;
+  size_t o = *pos;
+#if defined(__SSE2__)
+  // Sixteen bytes a step, stored whole: bytes past the run are overwritten by what follows
+  // or lie past the final NUL. A set top bit or a NUL ends the run.
+  const __m128i zero = _mm_setzero_si128();
+  while (i + 16 <= length && o + 16 <= kDecodedTextLimit) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), bytes);
+    const unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(bytes)) |
+                          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+    if (stop != 0) {
+      const auto run = static_cast<size_t>(std::countr_zero(stop));
+      *at = i + run;
+      *pos = o + run;
+      return;
+    }
+    i += 16;
+    o += 16;
+  }
+  if (i < length && length - i < 16 && o + 16 <= kDecodedTextLimit) {
+    // The last bytes of the line, zero-padded: the padding ends the run.
+    const __m128i bytes = LoadShort(reinterpret_cast<const char*>(in + i), length - i);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), bytes);
+    const unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(bytes)) |
+                          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+    const auto run = static_cast<size_t>(std::countr_zero(stop));
+    *at = i + run;
+    *pos = o + run;
+    return;
+  }
+#endif
+  while (i < length && o < kDecodedTextLimit && static_cast<unsigned char>(in[i] - 1) < 0x7F) {
+    out[o++] = static_cast<char>(in[i++]);
+  }
+  *at = i;
+  *pos = o;
 }
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -67,49 +113,116 @@ size_t ReadUtf8(const unsigned char* p, size_t left, uint32_t* codePoint, size_t
 
 }  // namespace
 
+size_t AsciiPrefixLength(const char* text, size_t length) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const auto stopsOf = [&](__m128i bytes) {
+    return static_cast<unsigned>(_mm_movemask_epi8(bytes)) |
+           static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+  };
+  const auto stops = [&](size_t at) {
+    return stopsOf(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)));
+  };
+  for (; i + 16 <= length; i += 16) {
+    if (const unsigned stop = stops(i); stop != 0) {
+      return i + static_cast<size_t>(std::countr_zero(stop));
+    }
+  }
+  if (i < length) {
+    // The last bytes: the 16 that end with them, or, in a shorter text, the bytes zero-padded
+    // (the padding stops the run at the end). Nothing past the text is read.
+    const unsigned stop = length >= 16
+                              ? stops(length - 16) >> (16 - (length - i)) | 1u << (length - i)
+                              : stopsOf(LoadShort(text, length));
+    return i + static_cast<size_t>(std::countr_zero(stop));
+  }
+  return i;
+#else
+  while (i < length && static_cast<unsigned char>(p[i] - 1) < 0x7F) ++i;
+  return i;
+#endif
+}
+
 int DecodeEucJp(const char* line, char* out) {
+  return DecodeEucJp(line, std::strlen(line), out);
+}
+
+int DecodeEucJp(const char* line, size_t length, char* out) {
   const auto* in = reinterpret_cast<const unsigned char*>(line);
+  size_t at = 0;
   size_t pos = 0;
   int result = 0;
-  for (;;) {
-    unsigned char b = *in;
-    // Most of every page is ASCII: copy runs of it with one test per byte.
-    while (static_cast<unsigned char>(b - 1) < 0x7F) {
-      if (pos == kDecodedTextLimit) {
-        result = kDecodeOverflow;
-        break;
-      }
-      out[pos++] = static_cast<char>(b);
-      b = *++in;
-    }
-    if (b == 0 || result != 0) break;
-
-    const uint16_t* const* plane = eucjp::kJisX0208;
-    if (b == 0x8F) {
-      plane = eucjp::kJisX0212;
-      b = *++in;
-    }
-    // A NUL here or as the cell has no index, so nothing past the line's end is read.
-    const unsigned row = IndexOf(b);
-    if (row >= eucjp::kRows || plane[row] == nullptr) {
-      result = kDecodeUndecodable;
-      break;
-    }
-    const unsigned cell = IndexOf(in[1]);
-    if (cell >= eucjp::kCells) {
-      result = kDecodeUndecodable;
-      break;
-    }
-    in += 2;
-
-    uint32_t codePoint = plane[row][cell];
-    if (codePoint == 0) codePoint = kReplacement;
-    const size_t length = codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : 3;
-    if (pos + length > kDecodedTextLimit) {
+  while (true) {
+    // Most of every page is ASCII: copy whole runs of it at once.
+    CopyAscii(in, length, &at, out, &pos);
+    if (at == length || in[at] == 0) break;
+    if (in[at] < 0x80) {  // more ASCII than the output holds
       result = kDecodeOverflow;
       break;
     }
-    pos += static_cast<size_t>(EncodeUtf8(codePoint, out + pos));
+
+    // A run of two- and three-byte characters. A character cut off by the end of the line is
+    // undecodable, as one cut off by its NUL is.
+    do {
+      const uint16_t* const* plane = eucjp::kJisX0208;
+      size_t lead = at;
+      if (in[at] == 0x8F) {
+        plane = eucjp::kJisX0212;
+        ++lead;
+      }
+      if (lead + 1 >= length) {
+        result = kDecodeUndecodable;
+        break;
+      }
+      const unsigned row = IndexOf(in[lead]);
+      const unsigned cell = IndexOf(in[lead + 1]);
+      if (row >= eucjp::kRows || plane[row] == nullptr || cell >= eucjp::kCells) {
+        result = kDecodeUndecodable;
+        break;
+      }
+      at = lead + 2;
+
+      uint32_t codePoint = plane[row][cell];
+      if (codePoint == 0) codePoint = kReplacement;
+      // The table holds code points of the basic plane only: one to three bytes.
+      auto* o = reinterpret_cast<unsigned char*>(out + pos);
+      if (codePoint >= 0x800) {
+        if (pos + 3 > kDecodedTextLimit) {
+          result = kDecodeOverflow;
+          break;
+        }
+        const uint32_t bytes = (0xE0 | codePoint >> 12) | (0x80 | (codePoint >> 6 & 0x3F)) << 8 |
+                               (0x80 | (codePoint & 0x3F)) << 16;
+        if constexpr (std::endian::native == std::endian::little) {
+          // One store of four: the fourth byte is overwritten by what follows, and the
+          // buffer always has room for it behind a character that fits.
+          std::memcpy(o, &bytes, 4);
+        } else {
+          o[0] = static_cast<unsigned char>(bytes);
+          o[1] = static_cast<unsigned char>(bytes >> 8);
+          o[2] = static_cast<unsigned char>(bytes >> 16);
+        }
+        pos += 3;
+      } else if (codePoint >= 0x80) {
+        if (pos + 2 > kDecodedTextLimit) {
+          result = kDecodeOverflow;
+          break;
+        }
+        o[0] = static_cast<unsigned char>(0xC0 | codePoint >> 6);
+        o[1] = static_cast<unsigned char>(0x80 | (codePoint & 0x3F));
+        pos += 2;
+      } else {
+        if (pos + 1 > kDecodedTextLimit) {
+          result = kDecodeOverflow;
+          break;
+        }
+        o[0] = static_cast<unsigned char>(codePoint);
+        pos += 1;
+      }
+    } while (at < length && in[at] >= 0x80);
+    if (result != 0) break;
   }
   out[pos] = '\0';
   return result != 0 ? result : static_cast<int>(pos);

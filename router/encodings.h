@@ -20,6 +20,13 @@ constexpr int kDecodeOverflow = -3;
 // decoded before the failure, NUL-terminated. A cell of a present row that holds no
 // character decodes to U+FFFD, so it neither ends the line early nor fails the page.
 int DecodeEucJp(const char* line, char* out);
+// The same for a line of known length: it ends at `length` or at its first NUL, whichever
+// comes first, and nothing at or past `length` is read.
+int DecodeEucJp(const char* line, size_t length, char* out);
+
+// The number of ASCII bytes other than NUL that `text` starts with, at most `length`. A line
+// made of them alone decodes to itself.
+size_t AsciiPrefixLength(const char* text, size_t length);
 
 // Writes one code point as UTF-8 into `out` (at least 4 bytes). Returns 1..4, or 0 for a
 // code point above 0x10FFFF. Only the low 24 bits of `codePoint` are considered.

@@ -14,6 +14,7 @@ int LineReader::ReadLine(char* buffer) {
       if (closed_) break;
       if (deadline_ != Deadline::max() && std::chrono::steady_clock::now() >= deadline_) {
         buffer[stored] = '\0';
+        error_ = ETIMEDOUT;
         return -1;
       }
       ssize_t got;
@@ -22,6 +23,7 @@ int LineReader::ReadLine(char* buffer) {
       } while (got < 0 && errno == EINTR);
       if (got < 0) {
         buffer[stored] = '\0';
+        error_ = errno;
         return -1;
       }
       if (got == 0) {

@@ -9,6 +9,9 @@ namespace korvo {
 
 constexpr size_t kLineBufferSize = 4096;  // one received line, NUL included
 constexpr size_t kMaxLineBytes = 4094;    // a longer line is cut here and goes on as the next
+// Bytes taken from the socket at once: the router's pages are a few KB, so one receive
+// takes a whole page.
+constexpr size_t kReceiveBufferSize = 16 * 1024;
 
 class LineReader {
  public:
@@ -28,15 +31,19 @@ class LineReader {
   int fd() const { return fd_; }
   // Bytes taken from the socket so far.
   size_t received() const { return received_; }
+  // Why the last ReadLine gave -1: the receive's errno (EAGAIN for its time-out), or
+  // ETIMEDOUT once the deadline has passed.
+  int error() const { return error_; }
 
  private:
   int fd_;
   Deadline deadline_;
-  std::array<char, kLineBufferSize> pending_{};
+  std::array<char, kReceiveBufferSize> pending_;
   size_t begin_ = 0;
   size_t end_ = 0;
   size_t received_ = 0;
   bool closed_ = false;
+  int error_ = 0;
 };
 
 }  // namespace korvo

@@ -1,9 +1,18 @@
 #include "router/link_failure.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include "router/router_client.h"
+
 namespace korvo {
 namespace {
 
 thread_local LinkFailure lastFailure;
+
+std::string Seconds(int ms) {
+  return std::to_string(ms / 1000) + " s";
+}
 
 }  // namespace
 
@@ -25,8 +34,12 @@ const char* LinkCauseName(LinkCause cause) {
       return "none";
     case LinkCause::NameNotResolved:
       return "name_not_resolved";
+    case LinkCause::InvalidHost:
+      return "invalid_host";
     case LinkCause::NotLocalAddress:
       return "not_local_address";
+    case LinkCause::NoSocket:
+      return "no_socket";
     case LinkCause::ConnectionRefused:
       return "connection_refused";
     case LinkCause::ConnectTimeout:
@@ -59,6 +72,14 @@ std::string DescribeLinkFailure(const LinkFailure& failure) {
     case LinkCause::NameNotResolved:
       words = "the name could not be resolved";
       break;
+    case LinkCause::InvalidHost:
+      words = "not a host name or address with an optional :PORT";
+      break;
+    case LinkCause::NoSocket:
+      words = "no connection could be made on this computer";
+      if (failure.systemError != 0)
+        words += std::string(" (") + std::strerror(failure.systemError) + ")";
+      break;
     case LinkCause::NotLocalAddress:
       words = "the name resolved to " + (failure.address.empty() ? "an address" : failure.address) +
               ", which is not on the local network; no password was sent";
@@ -67,7 +88,7 @@ std::string DescribeLinkFailure(const LinkFailure& failure) {
       words = "connection refused";
       break;
     case LinkCause::ConnectTimeout:
-      words = "no connection within 3 s";
+      words = "no connection within " + Seconds(kConnectTimeoutMs);
       break;
     case LinkCause::NoRoute:
       words = "the network or host is unreachable";
@@ -76,7 +97,9 @@ std::string DescribeLinkFailure(const LinkFailure& failure) {
       words = "the request could not be sent";
       break;
     case LinkCause::NoAnswer:
-      words = "no answer within 3 s";
+      words = failure.systemError == ETIMEDOUT
+                  ? "the answer did not complete within " + Seconds(kPageReadTimeoutMs)
+                  : "no answer within " + Seconds(kReceiveTimeoutMs);
       break;
     case LinkCause::ConnectionClosed:
       words = "the connection was closed before the answer was complete";
@@ -87,7 +110,9 @@ std::string DescribeLinkFailure(const LinkFailure& failure) {
                   : std::string("the answer was not HTTP");
       break;
     case LinkCause::Refused:
-      words = "the router refused the password";
+      words = failure.setupPage ? "the router has no administrator password yet (it shows its "
+                                  "password setup page)"
+                                : "the router refused the password";
       break;
     case LinkCause::NotStatusPage:
       words = "the page is not the router's status page";

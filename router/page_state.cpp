@@ -27,8 +27,12 @@ void PageState::BeginPage() {
 }
 
 LinkResult PageState::FeedLine(const char* line, size_t length) {
-  (void)length;  // the decoder reads up to the line's NUL
-  const int decodedLength = DecodeEucJp(line, impl_->decoded.data());
+  // Most lines are ASCII alone, which decodes to itself: it is tokenized where it lies.
+  const size_t ascii = AsciiPrefixLength(line, length);
+  if (ascii < kDecodedLineSize && (ascii == length || line[ascii] == '\0')) {
+    return impl_->tokenizer.TokenizeLine(line, ascii) == kTokenizeOk ? kLinkOk : kLinkPageUnusable;
+  }
+  const int decodedLength = DecodeEucJp(line, length, impl_->decoded.data());
   if (decodedLength < 0) return kLinkPageUnusable;
   const int result =
       impl_->tokenizer.TokenizeLine(impl_->decoded.data(), static_cast<size_t>(decodedLength));

@@ -1,7 +1,10 @@
 #include "router/page_tokenizer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#include "router/short_load.h"
 
 namespace korvo {
 
@@ -20,15 +23,6 @@ bool IsSpaceOrControl(char ch) {
   return byte <= 0x20 || byte == 0x7F;
 }
 
-// Position of `what` in line[from, end), or `end`. UTF-8 bytes never equal an ASCII byte, so
-// a byte search steps over multi-byte characters as whole units.
-size_t Find(const char* line, size_t from, size_t end, std::string_view what) {
-  if (from >= end) return end;
-  const std::string_view rest(line + from, end - from);
-  const size_t at = what.size() == 1 ? rest.find(what[0]) : rest.find(what);
-  return at == std::string_view::npos ? end : from + at;
-}
-
 // First position in line[from, end) whose byte satisfies `stop`, or `end`.
 template <typename Stop>
 size_t FindIf(const char* line, size_t from, size_t end, Stop stop) {
@@ -38,21 +32,145 @@ size_t FindIf(const char* line, size_t from, size_t end, Stop stop) {
   return end;
 }
 
+constexpr size_t kWordBytes = 64;
+
+// The bytes the scanner may stop at. UTF-8 bytes never equal an ASCII byte, so a search over
+// the marks steps over multi-byte characters as whole units. Every control byte is marked
+// with the blanks: an extra mark costs a look, never a different result.
+struct MarkTable {
+  bool mark[256] = {};
+  constexpr MarkTable() {
+    for (int b = 0; b <= 0x20; ++b) mark[b] = true;
+    for (const char ch : {'<', '>', '=', '/', '"', '\''})
+      mark[static_cast<unsigned char>(ch)] = true;
+  }
+};
+constexpr MarkTable kMarks;
+
+#if defined(__SSE2__)
+// Marks of the 16 bytes at p, one bit each; their NUL bytes are or-ed into `*nul` as 0xFF.
+inline unsigned Mark16(__m128i b, __m128i* nul) {
+  __m128i m = _mm_cmpeq_epi8(_mm_min_epu8(b, _mm_set1_epi8(0x20)), b);  // up to the blank
+  // "<", "=" and ">" are consecutive: one signed compare after moving them to the bottom.
+  m = _mm_or_si128(m, _mm_cmplt_epi8(_mm_add_epi8(b, _mm_set1_epi8(0x80 - '<')),
+                                     _mm_set1_epi8(static_cast<char>(0x80 - '<' + '>' + 1))));
+  m = _mm_or_si128(m, _mm_cmpeq_epi8(b, _mm_set1_epi8('/')));
+  m = _mm_or_si128(m, _mm_cmpeq_epi8(b, _mm_set1_epi8('"')));
+  m = _mm_or_si128(m, _mm_cmpeq_epi8(b, _mm_set1_epi8('\'')));
+  *nul = _mm_or_si128(*nul, _mm_cmpeq_epi8(b, _mm_setzero_si128()));
+  return static_cast<unsigned>(_mm_movemask_epi8(m));
+}
+#endif
+
+// Marks of line[from, from + n) for n <= 64: bit i for byte from + i, bits from n on clear.
+// When there is a NUL among these bytes, `*end` comes down to the first and the marks stop
+// before it.
+uint64_t MarkWord(const char* line, size_t from, size_t n, size_t* end) {
+  const char* p = line + from;
+  uint64_t marks = 0;
+  size_t i = 0;
+  bool nul = false;
+#if defined(__SSE2__)
+  __m128i nulBytes = _mm_setzero_si128();
+  const auto load = [](const char* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  };
+  for (; i + 16 <= n; i += 16) marks |= static_cast<uint64_t>(Mark16(load(p + i), &nulBytes)) << i;
+  if (i < n && from + n >= 16) {
+    // The last bytes: the 16 that end with them, so nothing past the line is read.
+    marks |= static_cast<uint64_t>(Mark16(load(p + n - 16), &nulBytes) >> (16 - (n - i))) << i;
+    i = n;
+  }
+  nul = _mm_movemask_epi8(nulBytes) != 0;
+  if (i < n) {
+    // A line shorter than 16 bytes, zero-padded; the padding is neither marked nor a NUL.
+    __m128i shortNul = _mm_setzero_si128();
+    const unsigned keep = (1u << n) - 1;
+    marks = Mark16(LoadShort(p, n), &shortNul) & keep;
+    nul = (static_cast<unsigned>(_mm_movemask_epi8(shortNul)) & keep) != 0;
+    i = n;
+  }
+#endif
+  for (; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(p[i]);
+    marks |= static_cast<uint64_t>(kMarks.mark[b]) << i;
+    nul |= b == 0;
+  }
+  if (nul) {
+    const auto kept = static_cast<size_t>(static_cast<const char*>(std::memchr(p, '\0', n)) - p);
+    *end = from + kept;
+    marks &= kept == 0 ? 0 : ~uint64_t{0} >> (kWordBytes - kept);
+  }
+  return marks;
+}
+
+// An element name as the handlers see it: cut to what the name buffer holds.
+std::string_view NameOf(const char* bytes, size_t count) {
+  return {bytes, std::min(count, PageTokenizer::kNameSize - 1)};
+}
+
 }  // namespace
+
+template <typename Stop>
+inline size_t PageTokenizer::Cursor::Next(size_t from, Stop stop) const {
+  // No mark lies at or past the end and an empty word follows the marks, so only the words
+  // need checking against the end.
+  size_t base = from;
+  uint64_t bits = marks[from / kWordBytes] >> (from % kWordBytes);
+  while (true) {
+    while (bits != 0) {
+      const size_t at = base + static_cast<unsigned>(std::countr_zero(bits));
+      if (stop(line[at])) return at;
+      bits &= bits - 1;
+    }
+    base = (base | (kWordBytes - 1)) + 1;
+    if (base >= end) return end;
+    bits = marks[base / kWordBytes];
+  }
+}
+
+inline size_t PageTokenizer::Cursor::Next(size_t from, char ch) const {
+  return Next(from, [ch](char b) { return b == ch; });
+}
+
+size_t PageTokenizer::Cursor::Find(size_t from, std::string_view terminator) const {
+  // Every terminator ends in ">": look for the ">" and check what comes before it.
+  const size_t before = terminator.size() - 1;
+  for (size_t at = Next(from + before, '>'); at < end; at = Next(at + 1, '>')) {
+    if (std::memcmp(line + at - before, terminator.data(), before) == 0) return at - before;
+  }
+  return end;
+}
 
 void PageTokenizer::Reset(PageHandlers* handlers) {
   handlers_ = handlers;
   scanMode_ = ScanMode::Normal;
   pendingLength_ = 0;
   pendingText_[0] = '\0';
-  nameLength_ = 0;
-  elementName_[0] = '\0';
   attributeCount_ = 0;
 }
 
-int PageTokenizer::TokenizeLine(const char* line, size_t length) {
+const uint64_t* PageTokenizer::MarkLine(const char* line, size_t length, size_t* end) {
+  const size_t words = (length + kWordBytes - 1) / kWordBytes;
+  uint64_t* marks = marks_.data();
+  if (words > kIndexWords) {
+    longLineMarks_.resize(words + 1);
+    marks = longLineMarks_.data();
+  }
+  *end = length;
+  size_t word = 0;
+  for (size_t from = 0; from < *end; from += kWordBytes) {
+    marks[word++] = MarkWord(line, from, std::min(kWordBytes, *end - from), end);
+  }
+  marks[word] = 0;
+  return marks;
+}
+
+__attribute__((flatten)) int PageTokenizer::TokenizeLine(const char* line, size_t length) {
   if (line == nullptr) return kTokenizeOk;
-  Cursor c{line, strnlen(line, length), 0};
+  // One pass marks the line and finds where it ends: at `length` or at its first NUL.
+  Cursor c{line, 0, 0, nullptr};
+  c.marks = MarkLine(line, length, &c.end);
 
   // A plain line starts with nothing gathered; text after a start tag goes on gathering.
   if (scanMode_ == ScanMode::Normal) EnterNormal();
@@ -82,7 +200,7 @@ int PageTokenizer::TokenizeLine(const char* line, size_t length) {
 }
 
 int PageTokenizer::HandleNormal(Cursor& c) {
-  const size_t lt = Find(c.line, c.pos, c.end, "<");
+  const size_t lt = c.Next(c.pos, '<');
   if (lt == c.end) {
     c.pos = c.end;
     return kStepLineDone;
@@ -92,7 +210,7 @@ int PageTokenizer::HandleNormal(Cursor& c) {
 }
 
 int PageTokenizer::HandleContent(Cursor& c) {
-  const size_t lt = Find(c.line, c.pos, c.end, "<");
+  const size_t lt = c.Next(c.pos, '<');
   if (lt == c.end) {
     // The text of this line starts at its first printable character; the line end is kept.
     const size_t from = FindIf(c.line, c.pos, c.end, [](char ch) { return !IsSpaceOrControl(ch); });
@@ -108,7 +226,7 @@ int PageTokenizer::HandleContent(Cursor& c) {
 }
 
 int PageTokenizer::HandleSkip(Cursor& c, std::string_view terminator) {
-  const size_t at = Find(c.line, c.pos, c.end, terminator);
+  const size_t at = c.Find(c.pos, terminator);
   if (at == c.end) {
     c.pos = c.end;
     return kStepLineDone;  // still inside; the mode carries over to the next line
@@ -145,32 +263,31 @@ int PageTokenizer::HandleMarkup(Cursor& c) {
 }
 
 int PageTokenizer::HandleEndTag(Cursor& c) {
-  const size_t gt = Find(c.line, c.pos, c.end, ">");
+  const size_t gt = c.Next(c.pos, '>');
   if (gt == c.end) return kTokenizeUnclosedEndTag;
-  SetName(c.line + c.pos, gt - c.pos);
-  if (handlers_ != nullptr) handlers_->OnEndTag({elementName_.data(), nameLength_});
+  if (handlers_ != nullptr) handlers_->OnEndTag(NameOf(c.line + c.pos, gt - c.pos));
   c.pos = gt + 1;
   return kStepContinue;
 }
 
 int PageTokenizer::HandleStartTag(Cursor& c) {
   attributeCount_ = 0;
-  const size_t nameEnd =
-      FindIf(c.line, c.pos, c.end, [](char ch) { return IsBlank(ch) || ch == '>'; });
+  const size_t nameEnd = c.Next(c.pos, [](char ch) { return IsBlank(ch) || ch == '>'; });
   if (nameEnd == c.end) return kTokenizeUnfinishedTagName;
-  SetName(c.line + c.pos, nameEnd - c.pos);
+  const std::string_view elementName = NameOf(c.line + c.pos, nameEnd - c.pos);
   c.pos = nameEnd;
 
   bool emptyElement = false;
   if (c.line[c.pos] == '>') {
     c.Advance(1);
   } else {
+    // The name ended at a blank: the attributes start after it.
+    c.Advance(1);
     size_t nameStart = c.pos;  // where the current attribute name began
     bool tagEnded = false;
     while (!tagEnded) {
-      const size_t at = FindIf(c.line, c.pos, c.end, [](char ch) {
-        return ch == '=' || ch == '/' || ch == '>' || IsBlank(ch);
-      });
+      const size_t at =
+          c.Next(c.pos, [](char ch) { return ch == '=' || ch == '/' || ch == '>' || IsBlank(ch); });
       if (at == c.end) return kTokenizeUnfinishedAttributes;
       const char stop = c.line[at];
       c.pos = at;
@@ -193,15 +310,15 @@ int PageTokenizer::HandleStartTag(Cursor& c) {
       c.Advance(1);
       const char first = c.AtEnd() ? '\0' : c.line[c.pos];
       if (first == '"' || first == '\'') {
-        const size_t close = Find(c.line, c.pos + 1, c.end, std::string_view(&first, 1));
+        const size_t close = c.Next(c.pos + 1, first);
         if (close == c.end) return kTokenizeUnclosedQuote;
         AddAttribute(name, {c.line + c.pos + 1, close - c.pos - 1});
         c.pos = close + 1;
         nameStart = c.pos;
         continue;
       }
-      const size_t valueEnd = FindIf(c.line, c.pos, c.end,
-                                     [](char ch) { return ch == '/' || ch == '>' || IsBlank(ch); });
+      const size_t valueEnd =
+          c.Next(c.pos, [](char ch) { return ch == '/' || ch == '>' || IsBlank(ch); });
       if (valueEnd == c.end) return kTokenizeUnfinishedValue;
       AddAttribute(name, {c.line + c.pos, valueEnd - c.pos});
       const char terminator = c.line[valueEnd];
@@ -220,7 +337,6 @@ int PageTokenizer::HandleStartTag(Cursor& c) {
     }
   }
 
-  const std::string_view elementName(elementName_.data(), nameLength_);
   if (handlers_ != nullptr) {
     handlers_->OnStartTag(elementName, {attributes_.data(), attributeCount_});
   }
@@ -248,12 +364,6 @@ void PageTokenizer::AppendText(const char* bytes, size_t count) {
   std::memcpy(pendingText_.data() + pendingLength_, bytes, n);
   pendingLength_ += n;
   pendingText_[pendingLength_] = '\0';
-}
-
-void PageTokenizer::SetName(const char* bytes, size_t count) {
-  nameLength_ = std::min(count, kNameSize - 1);
-  std::memcpy(elementName_.data(), bytes, nameLength_);
-  elementName_[nameLength_] = '\0';
 }
 
 void PageTokenizer::AddAttribute(std::string_view name, std::string_view value) {

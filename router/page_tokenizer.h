@@ -5,13 +5,15 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace korvo {
 
 // One attribute of a start tag. Both views point into the line being tokenized and are valid
-// only during the OnStartTag call.
+// only during the OnStartTag call; so do the element names of both tag events.
 struct TagAttribute {
   std::string_view name;
   std::string_view value;
@@ -64,14 +66,29 @@ class PageTokenizer {
   std::string_view pendingText() const { return {pendingText_.data(), pendingLength_}; }
 
  private:
+  // Every byte the scanner may stop at ("<", ">", "=", "/", quotes, blanks and the other
+  // control bytes) is marked in one pass over the line, 64 bytes to a word; the searches then
+  // step from mark to mark instead of scanning the bytes again.
+  static constexpr size_t kIndexWords = 64;  // 4096 bytes: every decoded line
+
   // Position in the line being tokenized.
   struct Cursor {
     const char* line;
     size_t end;
     size_t pos;
+    // Marks of line[0, end), no mark at or past `end`, and one empty word after them.
+    const uint64_t* marks;
+
     bool AtEnd() const { return pos >= end; }
     // Steps past `count` characters, never beyond the end of the line.
     void Advance(size_t count) { pos = (end - pos < count) ? end : pos + count; }
+    // First position in [from, end) whose byte is marked and satisfies `stop`, or `end`.
+    // `from` is at most two past `end`.
+    template <typename Stop>
+    size_t Next(size_t from, Stop stop) const;
+    size_t Next(size_t from, char ch) const;
+    // Position of `terminator` (ending in ">") in [from, end), or `end`.
+    size_t Find(size_t from, std::string_view terminator) const;
   };
 
   // What a state handler asks the line loop to do next.
@@ -84,19 +101,20 @@ class PageTokenizer {
   int HandleEndTag(Cursor& c);
   int HandleStartTag(Cursor& c);
 
+  // Marks `line` and finds its end; returns the marks.
+  const uint64_t* MarkLine(const char* line, size_t length, size_t* end);
   void EnterNormal();
   void AppendText(const char* bytes, size_t count);
-  void SetName(const char* bytes, size_t count);
   void AddAttribute(std::string_view name, std::string_view value);
 
   ScanMode scanMode_ = ScanMode::Normal;
   PageHandlers* handlers_ = nullptr;
   std::array<char, kTextSize> pendingText_{};
   size_t pendingLength_ = 0;
-  std::array<char, kNameSize> elementName_{};
-  size_t nameLength_ = 0;
   std::array<TagAttribute, kMaxAttributes> attributes_{};
   size_t attributeCount_ = 0;
+  std::array<uint64_t, kIndexWords + 1> marks_{};
+  std::vector<uint64_t> longLineMarks_;  // only for lines longer than any decoded line
 };
 
 }  // namespace korvo

@@ -51,6 +51,32 @@ std::optional<uint32_t> ParseIpv4Literal(std::string_view host) {
   return htonl(address);
 }
 
+bool IsLocalNetworkAddress(uint32_t address) {
+  struct Range {
+    uint32_t prefix;
+    int bits;
+  };
+  static constexpr Range kLocal[] = {
+      {0x0A000000, 8},   // 10/8
+      {0xAC100000, 12},  // 172.16/12
+      {0xC0A80000, 16},  // 192.168/16
+      {0x64400000, 10},  // 100.64/10
+      {0xA9FE0000, 16},  // 169.254/16
+      {0x7F000000, 8},   // 127/8
+  };
+  const uint32_t host = ntohl(address);
+  for (const Range& range : kLocal) {
+    if ((host >> (32 - range.bits)) == (range.prefix >> (32 - range.bits))) return true;
+  }
+  return false;
+}
+
+std::string DottedAddress(uint32_t address) {
+  const uint32_t host = ntohl(address);
+  return std::to_string(host >> 24) + "." + std::to_string(host >> 16 & 0xFF) + "." +
+         std::to_string(host >> 8 & 0xFF) + "." + std::to_string(host & 0xFF);
+}
+
 std::optional<uint32_t> SystemResolver::ResolveIpv4(const std::string& name, uint16_t port) {
   addrinfo hints{};
   hints.ai_family = AF_INET;

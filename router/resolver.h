@@ -22,6 +22,15 @@ bool IsIpv4Literal(std::string_view host);
 // The address of such a literal in network byte order (parts read as decimal).
 std::optional<uint32_t> ParseIpv4Literal(std::string_view host);
 
+// Whether an IPv4 address (network byte order) is on the local network, where the router is:
+// private (10/8, 172.16/12, 192.168/16), shared address space (100.64/10), link-local
+// (169.254/16) or loopback (127/8). Credentials go only to such an address when it came from
+// a name lookup.
+bool IsLocalNetworkAddress(uint32_t address);
+
+// The dotted form of an IPv4 address in network byte order.
+std::string DottedAddress(uint32_t address);
+
 class Resolver {
  public:
   virtual ~Resolver() = default;

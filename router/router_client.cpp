@@ -1,6 +1,5 @@
 #include "router/router_client.h"
 
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -13,19 +12,117 @@
 #include <new>
 #include <utility>
 
+#include "router/link_failure.h"
 #include "router/link_gate.h"
 
 namespace korvo {
 namespace {
 
-// One TCP socket for one exchange, closed on every path out.
+using Clock = std::chrono::steady_clock;
+
+// What the exchange under way talks to and which step of its operation it is, for the
+// failure record. Per thread, as the record is: CheckInternet runs beside gated operations.
+struct ExchangeTarget {
+  std::string host;
+  uint16_t port = 0;
+  std::string address;  // dotted, when a name was resolved
+};
+thread_local ExchangeTarget currentTarget;
+thread_local LinkStep currentStep = LinkStep::None;
+
+void NoteTarget(const std::string& hostText) {
+  currentTarget.address.clear();
+  if (const std::optional<HostPort> split = SplitHostPort(hostText)) {
+    currentTarget.host = split->host;
+    currentTarget.port = split->port;
+  } else {
+    currentTarget.host = hostText;  // as written: its port is no port
+    currentTarget.port = 0;
+  }
+}
+
+// Records why the exchange under way failed. The administrator page's cause of a command
+// stays: the fallback's failure is recorded beside it.
+void Fail(LinkCause cause, int systemError = 0, int httpStatus = 0, bool setupPage = false) {
+  LinkFailure failure = LastLinkFailure();
+  failure.cause = cause;
+  failure.step = currentStep;
+  failure.host = currentTarget.host;
+  failure.port = currentTarget.port;
+  failure.address = currentTarget.address;
+  failure.httpStatus = httpStatus;
+  failure.systemError = systemError;
+  failure.setupPage = setupPage;
+  SetLastLinkFailure(failure);
+}
+
+// A failure recorded on the way that the operation turned into success.
+void ForgetFailure() {
+  LinkFailure kept;
+  kept.adminCause = LastLinkFailure().adminCause;
+  kept.adminHttpStatus = LastLinkFailure().adminHttpStatus;
+  SetLastLinkFailure(kept);
+}
+
+// A receive that gave up: its time-out, the whole answer's deadline, or the connection gone.
+void FailReceive(int error) {
+  const bool timedOut = error == EAGAIN || error == EWOULDBLOCK || error == ETIMEDOUT;
+  Fail(timedOut ? LinkCause::NoAnswer : LinkCause::ConnectionClosed, error);
+}
+
+LinkCause ConnectCause(int error) {
+  switch (error) {
+    case ECONNREFUSED:
+      return LinkCause::ConnectionRefused;
+    case EINPROGRESS:  // the send time-out ended a blocking connect
+    case EAGAIN:
+    case EALREADY:
+    case ETIMEDOUT:
+      return LinkCause::ConnectTimeout;
+    default:
+      return LinkCause::NoRoute;
+  }
+}
+
+// The step of the operation under way, for the exchanges it makes; an operation also starts
+// with a clear record.
+class StepScope {
+ public:
+  explicit StepScope(LinkStep step) : previous_(currentStep) { currentStep = step; }
+  ~StepScope() { currentStep = previous_; }
+  StepScope(const StepScope&) = delete;
+  StepScope& operator=(const StepScope&) = delete;
+
+ private:
+  LinkStep previous_;
+};
+
+class OperationScope : public StepScope {
+ public:
+  explicit OperationScope(LinkStep step) : StepScope(step) { ClearLastLinkFailure(); }
+};
+
+bool SetTimeout(int fd, int option, int ms) {
+  timeval tv{};
+  tv.tv_sec = ms / 1000;
+  tv.tv_usec = (ms % 1000) * 1000;
+  return setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv) == 0;
+}
+
+// One blocking TCP socket for one exchange, closed on every path out.
 class ExchangeSocket {
  public:
   ExchangeSocket() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    if (fd_ < 0) return;
+    if (fd_ < 0) {
+      Fail(LinkCause::NoSocket, errno);
+      return;
+    }
     // A router that accepts and then stays silent, or stops reading, must not hold the gate
-    // for ever: every receive and send gives up after its time-out.
-    if (!SetTimeout(SO_RCVTIMEO, kReceiveTimeoutMs) || !SetTimeout(SO_SNDTIMEO, kSendTimeoutMs)) {
+    // for ever: every receive and send gives up after its time-out. The send time-out bounds
+    // the connect as well.
+    if (!SetTimeout(fd_, SO_RCVTIMEO, kReceiveTimeoutMs) ||
+        !SetTimeout(fd_, SO_SNDTIMEO, kConnectTimeoutMs)) {
+      Fail(LinkCause::NoSocket, errno);
       close(fd_);
       fd_ = -1;
     }
@@ -40,12 +137,6 @@ class ExchangeSocket {
   bool ok() const { return fd_ >= 0; }
 
  private:
-  bool SetTimeout(int option, int ms) {
-    timeval tv{};
-    tv.tv_sec = ms / 1000;
-    tv.tv_usec = (ms % 1000) * 1000;
-    return setsockopt(fd_, SOL_SOCKET, option, &tv, sizeof tv) == 0;
-  }
   int fd_;
 };
 
@@ -55,6 +146,7 @@ bool SendAll(int fd, const std::string& data) {
     const ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR) continue;
+      Fail(LinkCause::SendFailed, errno);
       return false;
     }
     sent += static_cast<size_t>(n);
@@ -62,26 +154,25 @@ bool SendAll(int fd, const std::string& data) {
   return true;
 }
 
-bool SetBlocking(int fd, int flags, bool blocking) {
-  return fcntl(fd, F_SETFL, blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK)) == 0;
-}
-
-// Waits for a non-blocking connect to finish; true only when it succeeded in time.
-bool WaitConnected(int fd, int timeoutMs) {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+// A connect interrupted by a signal goes on by itself: waits for it until `deadline`.
+// Returns 0 once connected, else the error.
+int FinishConnect(int fd, Clock::time_point deadline) {
   pollfd p{fd, POLLOUT, 0};
   while (true) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    const int ready = poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
-    if (ready > 0) break;
-    if (ready == 0) return false;
-    if (errno != EINTR) return false;
+    if (left <= 0) return ETIMEDOUT;
+    const int ready = poll(&p, 1, static_cast<int>(left));
+    if (ready == 0) return ETIMEDOUT;
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return errno;
+    return error;
   }
-  int error = 0;
-  socklen_t size = sizeof error;
-  return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
 }
 
 // Restores the status record pointer whatever way the read ends.
@@ -97,6 +188,17 @@ class StatusTargetScope {
  private:
   PageState& state_;
 };
+
+// Whether an undecoded line ends the page: it holds "</body>" or "</BODY>".
+bool EndsBody(const char* line, size_t length) {
+  const char* const end = line + length;
+  for (const char* p = line; end - p >= 7; ++p) {
+    p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p) - 6));
+    if (p == nullptr) return false;
+    if (std::memcmp(p, "</body>", 7) == 0 || std::memcmp(p, "</BODY>", 7) == 0) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -114,58 +216,109 @@ void RouterClient::UseOwnGate() {
 
 RouterClient::~RouterClient() = default;
 
-bool RouterClient::ConnectWithTimeout(int fd, const std::string& hostText) {
+int RouterClient::ConnectSocket(int fd, const sockaddr_in& address) {
+  return connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+}
+
+std::optional<sockaddr_in> RouterClient::Resolve(const std::string& hostText, bool localOnly) {
+  NoteTarget(hostText);
   const std::optional<HostPort> target = SplitHostPort(hostText);
-  if (!target) return false;
+  if (!target) {
+    Fail(LinkCause::InvalidHost);
+    return std::nullopt;
+  }
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(target->port);
   if (std::optional<uint32_t> literal = ParseIpv4Literal(target->host)) {
+    // An address the user typed is trusted as given.
     address.sin_addr.s_addr = *literal;
-  } else if (std::optional<uint32_t> resolved =
-                 resolver_->ResolveIpv4(target->host, target->port)) {
-    address.sin_addr.s_addr = *resolved;
-  } else {
+    return address;
+  }
+  const std::optional<uint32_t> resolved = resolver_->ResolveIpv4(target->host, target->port);
+  if (!resolved) {
+    Fail(LinkCause::NameNotResolved);
+    return std::nullopt;
+  }
+  currentTarget.address = DottedAddress(*resolved);
+  // A network that answers every name (captive portals, rewritten NXDOMAIN, a search domain)
+  // must not receive the router's passwords: the router is always on the local network.
+  if (localOnly && !IsLocalNetworkAddress(*resolved)) {
+    Fail(LinkCause::NotLocalAddress);
+    return std::nullopt;
+  }
+  address.sin_addr.s_addr = *resolved;
+  return address;
+}
+
+bool RouterClient::Connect(int fd, const sockaddr_in& address) {
+  // A blocking connect ends by the socket's send time-out (EINPROGRESS): no poll needed.
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
+  int error = ConnectSocket(fd, address) == 0 ? 0 : errno;
+  if (error == EINTR) error = FinishConnect(fd, deadline);
+  if (error != 0) {
+    Fail(ConnectCause(error), error);
     return false;
   }
-
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || !SetBlocking(fd, flags, false)) return false;
-  bool connected = false;
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-    connected = true;
-  } else if (errno == EINPROGRESS || errno == EINTR) {
-    connected = WaitConnected(fd, kConnectTimeoutMs);
+  if constexpr (kSendTimeoutMs != kConnectTimeoutMs) {
+    if (!SetTimeout(fd, SO_SNDTIMEO, kSendTimeoutMs)) {
+      Fail(LinkCause::NoSocket, errno);
+      return false;
+    }
   }
-  // The exchange itself runs on a blocking socket with time-outs.
-  if (!SetBlocking(fd, flags, true)) return false;
-  return connected;
+  return true;
+}
+
+bool RouterClient::ConnectWithTimeout(int fd, const std::string& hostText) {
+  if (!SetTimeout(fd, SO_SNDTIMEO, kConnectTimeoutMs)) return false;
+  const std::optional<sockaddr_in> address = Resolve(hostText, false);
+  return address && Connect(fd, *address);
 }
 
 LinkResult RouterClient::GetPage(const std::optional<std::string>& host, const std::string& user,
                                  const std::string& password, PageKind page) {
+  return Get(host && !host->empty() ? *host : routerHost_, user, password, page);
+}
+
+LinkResult RouterClient::Get(const std::string& hostText, const std::string& user,
+                             const std::string& password, PageKind page) {
+  NoteTarget(hostText);
   const std::optional<std::string> request = BuildGetRequest(page, user, password);
-  if (!request) return kLinkSendFailed;  // never sent
-  ExchangeSocket socket;
-  if (!socket.ok()) return kLinkNoConnection;
-  if (!ConnectWithTimeout(socket.fd(), host && !host->empty() ? *host : routerHost_)) {
-    return kLinkNoConnection;
+  if (!request) {
+    Fail(LinkCause::SendFailed);  // never sent
+    return kLinkSendFailed;
   }
+  // Everything sent to the router goes to the local network only: the pages with its
+  // passwords, and the root page that starts the password setup. The maker's page carries
+  // nothing.
+  const std::optional<sockaddr_in> address = Resolve(hostText, page != kPageMakerIndex);
+  if (!address) return kLinkNoConnection;
+  ExchangeSocket socket;
+  if (!socket.ok() || !Connect(socket.fd(), *address)) return kLinkNoConnection;
   if (!SendAll(socket.fd(), *request)) return kLinkSendFailed;
 
-  LineReader reader(socket.fd(), std::chrono::steady_clock::now() +
-                                     std::chrono::milliseconds(kPageReadTimeoutMs));
+  LineReader reader(socket.fd(), Clock::now() + std::chrono::milliseconds(kPageReadTimeoutMs));
   char line[kLineBufferSize];
   const int length = reader.ReadLine(line);
-  if (length < 0) return kLinkReceiveFailed;
-  switch (ParseStatusCode(std::string_view(line))) {
+  if (length < 0) {
+    FailReceive(reader.error());
+    return kLinkReceiveFailed;
+  }
+  const int status = ParseStatusCode(std::string_view(line, static_cast<size_t>(length)));
+  switch (status) {
     case 200:
       // The reachability test needs the status line only.
       if (page == kPageMakerIndex) return kLinkOk;
       return ReadPage(reader, line, static_cast<size_t>(length));
     case 401:
+      Fail(LinkCause::Refused, 0, 401);
       return kLinkRefused;
     default:
+      if (length == 0) {
+        Fail(LinkCause::ConnectionClosed);  // closed before anything came
+      } else {
+        Fail(LinkCause::BadHttpStatus, 0, status < 0 ? 0 : status);
+      }
       return kLinkBadStatus;
   }
 }
@@ -173,40 +326,42 @@ LinkResult RouterClient::GetPage(const std::optional<std::string>& host, const s
 LinkResult RouterClient::ReadPage(LineReader& reader, const char* statusLine, size_t length) {
   pageState_.BeginPage();
   size_t pageBytes = length;
-  LinkResult result =
-      pageState_.FeedLine(statusLine, length) == kLinkOk ? kLinkOk : kLinkPageUnusable;
+  LinkResult result = kLinkOk;
+  if (pageState_.FeedLine(statusLine, length) != kLinkOk) {
+    Fail(LinkCause::NotStatusPage);
+    result = kLinkPageUnusable;
+  }
   char line[kLineBufferSize];
   while (result == kLinkOk) {
     const int got = reader.ReadLine(line);
     if (got == 0) break;
     if (got < 0) {
+      FailReceive(reader.error());
       result = kLinkReceiveFailed;
       break;
     }
     pageBytes += static_cast<size_t>(got);
-    if (pageBytes > kMaxPageBytes) {
-      result = kLinkPageUnusable;
-      break;
-    }
-    if (pageState_.FeedLine(line, static_cast<size_t>(got)) != kLinkOk) {
+    if (pageBytes > kMaxPageBytes ||
+        pageState_.FeedLine(line, static_cast<size_t>(got)) != kLinkOk) {
+      Fail(LinkCause::NotStatusPage);
       result = kLinkPageUnusable;
       break;
     }
     // The router may keep the connection open after the page: stop at its end.
-    const std::string_view text(line, static_cast<size_t>(got));
-    if (text.find("</body>") != std::string_view::npos ||
-        text.find("</BODY>") != std::string_view::npos) {
-      break;
-    }
+    if (EndsBody(line, static_cast<size_t>(got))) break;
   }
-  if (pageState_.setup_page_seen()) return kLinkRefused;
+  if (pageState_.setup_page_seen()) {
+    Fail(LinkCause::Refused, 0, 200, true);  // the setup page came with 200
+    return kLinkRefused;
+  }
   return result;
 }
 
 LinkResult RouterClient::PostForm(const std::string& request, int kind) {
+  const std::optional<sockaddr_in> address = Resolve(routerHost_, true);
+  if (!address) return kLinkNoConnection;
   ExchangeSocket socket;
-  if (!socket.ok()) return kLinkNoConnection;
-  if (!ConnectWithTimeout(socket.fd(), routerHost_)) return kLinkNoConnection;
+  if (!socket.ok() || !Connect(socket.fd(), *address)) return kLinkNoConnection;
   if (!SendAll(socket.fd(), request)) return kLinkSendFailed;
   // The router goes to standby without answering.
   if (kind == kCommandStandby) return kLinkOk;
@@ -218,15 +373,24 @@ LinkResult RouterClient::PostForm(const std::string& request, int kind) {
   } while (got < 0 && errno == EINTR);
   if (got <= 0) {
     // A rebooting router may drop the connection before it answers.
-    return kind == kCommandReboot ? kLinkOk : kLinkReceiveFailed;
+    if (kind == kCommandReboot) return kLinkOk;
+    if (got == 0) {
+      Fail(LinkCause::ConnectionClosed);
+    } else {
+      FailReceive(errno);
+    }
+    return kLinkReceiveFailed;
   }
   answer[got] = '\0';
-  switch (ParseStatusCode(std::string_view(answer))) {
+  const int status = ParseStatusCode(std::string_view(answer));
+  switch (status) {
     case 200:
       return kLinkOk;
     case 401:
+      Fail(LinkCause::Refused, 0, 401);
       return kLinkRefused;
     default:
+      Fail(LinkCause::BadHttpStatus, 0, status < 0 ? 0 : status);
       return kLinkBadStatus;
   }
 }
@@ -239,15 +403,21 @@ LinkResult RouterClient::FetchStatusGated(PageKind page, const std::optional<std
   if (formFilter) pageState_.PrepareSessionCapture(*formFilter);
   pageState_.PreparePermitCheck();
   pageState_.set_setup_page_seen(false);
+  const std::string& hostText = host && !host->empty() ? *host : routerHost_;
   std::unique_ptr<RouterStatus> record(new (std::nothrow) RouterStatus());
-  if (!record) return kLinkNoMemory;
+  if (!record) {
+    NoteTarget(hostText);
+    Fail(LinkCause::NoMemory);
+    return kLinkNoMemory;
+  }
   LinkResult result;
   {
     StatusTargetScope target(pageState_, record.get());
-    result = GetPage(host, user, password, page);
+    result = Get(hostText, user, password, page);
   }
   if (result == kLinkOk) {
     if (!ValidateStatus(*record, pageState_.permit())) {
+      Fail(LinkCause::NotStatusPage);
       result = kLinkPageUnusable;
     } else if (status != nullptr) {
       *status = std::move(*record);
@@ -264,14 +434,21 @@ LinkResult RouterClient::FetchStatusGated(PageKind page, const std::optional<std
 LinkResult RouterClient::FetchStatus(PageKind page, const std::optional<std::string>& host,
                                      const std::string& user, const std::string& password,
                                      RouterStatus* status) {
+  const OperationScope operation(LinkStep::StatusPage);
   return FetchStatusGated(page, host, user, password, status, std::nullopt, nullptr);
 }
 
 LinkResult RouterClient::SendCommand(const std::string& remoteUser,
                                      const std::string& remotePassword,
                                      const std::string& adminPassword, CommandKind kind) {
+  const OperationScope operation(LinkStep::AdminPage);
   // A kind without a command page builds no request: nothing is read or sent.
-  if (CommandPath(kind, "admin") == nullptr) return kLinkSendFailed;
+  if (CommandPath(kind, "admin") == nullptr) {
+    const StepScope post(LinkStep::CommandPost);
+    NoteTarget(routerHost_);
+    Fail(LinkCause::SendFailed);
+    return kLinkSendFailed;
+  }
 
   static const std::string kAdmin = "admin";
   SessionSnapshot session;
@@ -281,6 +458,12 @@ LinkResult RouterClient::SendCommand(const std::string& remoteUser,
       FetchStatusGated(kPageInfoBtn, std::nullopt, kAdmin, adminPassword, nullptr, kind, &session);
   if (result == kLinkRefused) return result;
   if (result != kLinkOk) {
+    // The administrator page's cause is kept beside whatever the fallback meets.
+    LinkFailure admin;
+    admin.adminCause = LastLinkFailure().cause;
+    admin.adminHttpStatus = LastLinkFailure().httpStatus;
+    SetLastLinkFailure(admin);
+    const StepScope fallback(LinkStep::FallbackPage);
     result = FetchStatusGated(kPageStatus, std::nullopt, remoteUser, remotePassword, nullptr, kind,
                               &session);
     if (result != kLinkOk) return result;
@@ -288,31 +471,42 @@ LinkResult RouterClient::SendCommand(const std::string& remoteUser,
     password = &remotePassword;
   }
 
+  const StepScope post(LinkStep::CommandPost);
   LinkGateHold gate(*gate_);
   const std::optional<std::string> request = BuildCommandRequest(
       kind, *user, *password,
       session.captured ? std::optional<std::string>(session.id) : std::nullopt, routerHost_);
-  if (!request) return kLinkSendFailed;
+  if (!request) {
+    NoteTarget(routerHost_);
+    Fail(LinkCause::SendFailed);
+    return kLinkSendFailed;
+  }
   return PostForm(*request, kind);
 }
 
 LinkResult RouterClient::ProbeRootGated(std::optional<int> formFilter, SessionSnapshot* session) {
   LinkGateHold gate(*gate_);
   if (formFilter) pageState_.PrepareSessionCapture(*formFilter);
-  const LinkResult result = GetPage(std::nullopt, std::string(), std::string(), kPageRoot);
+  const LinkResult result = Get(routerHost_, std::string(), std::string(), kPageRoot);
   if (session != nullptr) {
     session->captured = pageState_.sessionCaptured();
     session->id = pageState_.session_id();
   }
   // Refused or showing the setup page is what a router without a password does.
-  return result == kLinkRefused ? kLinkOk : result;
+  if (result == kLinkRefused) {
+    ForgetFailure();
+    return kLinkOk;
+  }
+  return result;
 }
 
 LinkResult RouterClient::ProbeRoot() {
+  const OperationScope operation(LinkStep::PasswordSetup);
   return ProbeRootGated(std::nullopt, nullptr);
 }
 
 LinkResult RouterClient::SetAdminPassword(const std::string& newPassword) {
+  const OperationScope operation(LinkStep::PasswordSetup);
   SessionSnapshot session;
   LinkResult result = ProbeRootGated(kAnyForm, &session);
   if (result != kLinkOk) return result;
@@ -321,21 +515,26 @@ LinkResult RouterClient::SetAdminPassword(const std::string& newPassword) {
   // The last session id captured, whether or not the root page held one.
   const std::optional<std::string> request =
       BuildPasswordSetupRequest(newPassword, session.id, routerHost_);
-  if (!request) return kLinkSendFailed;
+  if (!request) {
+    NoteTarget(routerHost_);
+    Fail(LinkCause::SendFailed);
+    return kLinkSendFailed;
+  }
   result = PostForm(*request, kPasswordSetupForm);
   if (result != kLinkOk) return result;
   pageState_.set_setup_page_seen(false);
-  return GetPage(std::nullopt, "admin", newPassword, kPageWizardStep1);
+  return Get(routerHost_, "admin", newPassword, kPageWizardStep1);
 }
 
 LinkResult RouterClient::CheckInternet() {
+  const OperationScope operation(LinkStep::InternetCheck);
   // The check holds no gate; it clears the setup flag only when no gated exchange runs, as the
   // flag is shared page state.
   if (gate_->TryTake()) {
     pageState_.set_setup_page_seen(false);
     gate_->Release();
   }
-  return GetPage(makerHost_, std::string(), std::string(), kPageMakerIndex);
+  return Get(makerHost_, std::string(), std::string(), kPageMakerIndex);
 }
 
 }  // namespace korvo

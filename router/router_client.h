@@ -2,6 +2,8 @@
 // the maker's web host), and the operations built on them.
 #pragma once
 
+#include <netinet/in.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -58,16 +60,19 @@ class RouterClient : public RouterOperations {
   // Reads the root page so that a session id can be picked up; 4 counts as success.
   LinkResult ProbeRoot();
 
-  // Exchanges. The caller holds LinkGate where page state is touched.
-  // One GET; `host` nullopt or empty means the router's well-known host.
+  // Exchanges. The caller holds LinkGate where page state is touched. They fill this thread's
+  // LinkFailure where they fail (router/link_failure.h) but leave it alone otherwise.
+  // One GET; `host` nullopt or empty means the router's well-known host. Every page but the
+  // maker's is sent only to a local address when the host is a name (IsLocalNetworkAddress).
   LinkResult GetPage(const std::optional<std::string>& host, const std::string& user,
                      const std::string& password, PageKind page);
   // Reads the rest of an answer whose status line has already been read.
   LinkResult ReadPage(LineReader& reader, const char* statusLine, size_t length);
-  // One POST to the router's well-known host. `kind` is a CommandKind or kPasswordSetupForm.
+  // One POST to the router's well-known host, only to a local address when it is a name.
+  // `kind` is a CommandKind or kPasswordSetupForm.
   LinkResult PostForm(const std::string& request, int kind);
-  // Connects `fd` to "host[:PORT]" within kConnectTimeoutMs; the socket is blocking again
-  // afterwards.
+  // Connects the blocking socket `fd` to "host[:PORT]" within kConnectTimeoutMs. The socket's
+  // send time-out bounds the connect (socket(7)), so it must be the connect time-out.
   bool ConnectWithTimeout(int fd, const std::string& hostText);
 
   const std::string& router_host() const { return routerHost_; }
@@ -76,6 +81,11 @@ class RouterClient : public RouterOperations {
   bool setup_page_seen() const { return pageState_.setup_page_seen(); }
   // The page state shared by every exchange; only touched while LinkGate is held.
   PageState& pageState() { return pageState_; }
+
+ protected:
+  // The connect(2) of every exchange: 0, or -1 with errno. Tests put a recorder in its place
+  // so that no address but loopback is ever dialled.
+  virtual int ConnectSocket(int fd, const sockaddr_in& address);
 
  private:
   struct SessionSnapshot {
@@ -88,6 +98,13 @@ class RouterClient : public RouterOperations {
                               RouterStatus* status, std::optional<int> formFilter,
                               SessionSnapshot* session);
   LinkResult ProbeRootGated(std::optional<int> formFilter, SessionSnapshot* session);
+  // The address to connect to for "host[:PORT]", or nullopt (the failure recorded). A name's
+  // address must be on the local network when `localOnly`; a literal address is taken as it is.
+  std::optional<sockaddr_in> Resolve(const std::string& hostText, bool localOnly);
+  // Connects a fresh socket to `address`; false with the failure recorded.
+  bool Connect(int fd, const sockaddr_in& address);
+  LinkResult Get(const std::string& hostText, const std::string& user, const std::string& password,
+                 PageKind page);
 
   std::string routerHost_;
   std::string makerHost_;

@@ -160,6 +160,7 @@ void StatusScraper::OnStartTag(std::string_view name, std::span<const TagAttribu
 void StatusScraper::OnEndTag(std::string_view) {}
 
 void StatusScraper::OnText(std::string_view text) {
+  if (capture_ == CaptureMode::None) return;
   // The text is taken as a C string would hold it.
   text = text.substr(0, std::min(text.find('\0'), text.size()));
   switch (capture_) {

@@ -13,7 +13,8 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build-fuzz}
 SECONDS_EACH=${FUZZ_SECONDS:-30}
 JOBS=${FUZZ_JOBS:-1}
-ALL=(fuzz_decode_eucjp fuzz_page fuzz_http_answer fuzz_profile fuzz_password_forms fuzz_history)
+ALL=(fuzz_decode_eucjp fuzz_page fuzz_http_answer fuzz_profile fuzz_password_forms fuzz_history
+  fuzz_instance_message)
 TARGETS=("$@")
 [ ${#TARGETS[@]} -eq 0 ] && TARGETS=("${ALL[@]}")
 if [ "$JOBS" -gt 6 ]; then
@@ -34,6 +35,7 @@ max_len() {
     fuzz_profile) echo 4096 ;;
     fuzz_password_forms) echo 512 ;;
     fuzz_history) echo 4096 ;;         # a few dozen lines
+    fuzz_instance_message) echo 6144 ;;  # past the 4096 bytes a request may take
     *) echo 4096 ;;
   esac
 }
@@ -42,6 +44,7 @@ dict() {
   case "$1" in
     fuzz_decode_eucjp | fuzz_page | fuzz_http_answer) echo fuzz/page.dict ;;
     fuzz_profile) echo fuzz/profile.dict ;;
+    fuzz_instance_message) echo fuzz/instance.dict ;;
   esac
 }
 

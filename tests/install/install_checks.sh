@@ -2,6 +2,9 @@
 # Checks of the installed program: install_checks.sh CHECK BUILD_DIR WORK_DIR VERSION APP_ID
 #   stage     install into WORK_DIR/stage (DESTDIR, prefix /usr) and run the programs there
 #   desktop   the menu entry: desktop-file-validate, and that it names what was installed
+#   prefix    installs into home-like prefixes given to cmake --install --prefix (as the
+#             README suggests, ~/.local): the menu entry runs the program there by its
+#             absolute path, as GIO reads it, with that bin folder not on PATH
 #   metainfo  the AppStream metainfo: appstreamcli validate --no-net, id, launchable, release
 #   icons     the program icon at every size of the icon theme
 #   man       a man page per program, free of roff warnings, naming every option of --help
@@ -115,7 +118,11 @@ desktop)
   entry=$stage/usr/share/applications/$appId.desktop
   desktop-file-validate "$entry" || fail "desktop-file-validate refused $entry"
   exec=$(desktop_value "$entry" Exec)
-  [ -x "$stage/usr/bin/${exec%% *}" ] || fail "Exec '$exec' is not an installed program"
+  # The installed program by its absolute path, quoted as the Desktop Entry format allows.
+  [ "$exec" = '"/usr/bin/KorvoWiMaxTool"' ] || fail "Exec is '$exec', not the installed program"
+  [ -x "$stage/usr/bin/KorvoWiMaxTool" ] || fail "Exec '$exec' is not an installed program"
+  [ "$(desktop_value "$entry" StartupWMClass)" = KorvoWiMaxTool ] ||
+    fail "StartupWMClass is not the program's window class"
   icon=$(desktop_value "$entry" Icon)
   for s in "${iconSizes[@]}"; do
     [ -f "$stage/usr/share/icons/hicolor/${s}x${s}/apps/$icon.png" ] ||
@@ -127,6 +134,47 @@ desktop)
   for pair in Type=Application StartupNotify=true X-LXQt-Need-Tray=true Terminal=false; do
     [ "$(desktop_value "$entry" "${pair%%=*}")" = "${pair#*=}" ] || fail "$pair is not set"
   done
+  ;;
+
+prefix)
+  need cmake
+  need desktop-file-validate
+  # GIO is what gtk-launch, gio and most menus read entries with.
+  gio_python=""
+  for py in /usr/bin/python3 python3; do
+    if "$py" -c 'import gi; gi.require_version("Gio", "2.0"); from gi.repository import Gio' \
+      2>/dev/null; then
+      gio_python=$py
+      break
+    fi
+  done
+  [ -n "$gio_python" ] || skip "python3-gi is not installed"
+  private_environment
+  # The prefix of one user, and one whose name needs the quoting rules of Exec.
+  for prefix in "$work/prefix/home/.local" "$work/prefix/my home \$HOME \`x\`/.local"; do
+    rm -rf "$work/prefix"
+    cmake --install "$build" --prefix "$prefix" >"$work/install-prefix.log" ||
+      fail "cmake --install --prefix '$prefix' failed, see $work/install-prefix.log"
+    entry=$prefix/share/applications/$appId.desktop
+    desktop-file-validate "$entry" || fail "desktop-file-validate refused $entry"
+    program=$(PATH=/usr/bin:/bin "$gio_python" - "$entry" <<'PY'
+import sys
+import gi
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib
+info = Gio.DesktopAppInfo.new_from_filename(sys.argv[1])
+if info is None:
+    sys.exit("GIO does not take the entry: its program is not found")
+ok, argv = GLib.shell_parse_argv(info.get_commandline())
+print(argv[0])
+PY
+) || fail "GIO refused $entry: Exec=$(desktop_value "$entry" Exec)"
+    [ "$program" = "$prefix/bin/KorvoWiMaxTool" ] ||
+      fail "the entry runs '$program', not $prefix/bin/KorvoWiMaxTool"
+    got=$("$program" --version) || fail "$program --version failed"
+    [ "$got" = "Korvo WiMAX Tool Version $version" ] || fail "$program --version printed '$got'"
+  done
+  rm -rf "$work/prefix"
   ;;
 
 metainfo)

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -72,6 +74,40 @@ TEST_F(SocketPair, LongLinesAreCutAt4094Bytes) {
   EXPECT_EQ(lines[2], std::string(4094, 'b'));
   EXPECT_EQ(lines[3], std::string(9000 - 2 * 4094, 'b') + "\n");
   EXPECT_EQ(reader.received(), first.size() + second.size() + 2);
+}
+
+TEST_F(SocketPair, TakesAWholePageInOneReceive) {
+  // A page of a few KB, lines of every length up to the cut, waiting whole in the socket.
+  std::string page;
+  for (size_t n = 0; page.size() < 12 * 1024; n = (n * 7 + 13) % 5000) {
+    page += std::string(n, 'x') + "\n";
+  }
+  Write(page);
+  LineReader reader(fds_[0]);
+  char buffer[kLineBufferSize];
+  ASSERT_GT(reader.ReadLine(buffer), 0);
+  EXPECT_EQ(reader.received(), page.size());
+  // The line rules are those of any receive: split at line feeds, cut at 4094 bytes.
+  std::string joined(buffer);
+  int got;
+  while ((got = reader.ReadLine(buffer)) > 0) {
+    ASSERT_LE(static_cast<size_t>(got), kMaxLineBytes);
+    const std::string_view line(buffer, static_cast<size_t>(got));
+    EXPECT_TRUE(line.back() == '\n' || line.size() == kMaxLineBytes);
+    joined += line;
+    if (joined.size() == page.size()) break;
+  }
+  EXPECT_EQ(joined, page);
+}
+
+TEST_F(SocketPair, SaysWhyItGaveUp) {
+  LineReader silent(fds_[0]);
+  char buffer[kLineBufferSize];
+  EXPECT_EQ(silent.ReadLine(buffer), -1);
+  EXPECT_EQ(silent.error(), EAGAIN);  // the receive's time-out
+  LineReader late(fds_[0], std::chrono::steady_clock::now() - std::chrono::milliseconds(1));
+  EXPECT_EQ(late.ReadLine(buffer), -1);
+  EXPECT_EQ(late.error(), ETIMEDOUT);  // the whole answer's deadline
 }
 
 TEST_F(SocketPair, PeerClosedBeforeAnything) {

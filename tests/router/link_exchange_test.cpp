@@ -17,11 +17,13 @@
 #include "router/link_gate.h"
 #include "router/request_builder.h"
 #include "router/router_client.h"
+#include "support/full_listener.h"
 #include "support/scripted_server.h"
 
 namespace korvo {
 namespace {
 
+using test::FullListener;
 using test::ScriptedServer;
 
 constexpr const char* kOk = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n";
@@ -271,45 +273,6 @@ TEST(PostForm, UnreachableRouter) {
   EXPECT_EQ(client.PostForm("POST / HTTP/1.1\r\n\r\n", kCommandReboot), kLinkNoConnection);
   EXPECT_EQ(client.GetPage(std::nullopt, "", "", kPageRoot), kLinkNoConnection);
 }
-
-// A loopback listener whose accept queue is full: the kernel drops further connection
-// attempts, so a connect neither succeeds nor fails until it gives up.
-class FullListener {
- public:
-  FullListener() {
-    listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (bind(listenFd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        listen(listenFd_, 0) != 0 ||
-        getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-      return;
-    }
-    port_ = ntohs(address.sin_port);
-    // Connect until one attempt stays pending: from then on the queue is full.
-    for (int i = 0; i < 16 && !full_; ++i) {
-      const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-      fillers_.push_back(fd);
-      if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) continue;
-      pollfd p{fd, POLLOUT, 0};
-      full_ = errno == EINPROGRESS && poll(&p, 1, 300) == 0;
-    }
-  }
-  ~FullListener() {
-    for (int fd : fillers_) close(fd);
-    if (listenFd_ >= 0) close(listenFd_);
-  }
-  bool full() const { return full_; }
-  std::string hostText() const { return "127.0.0.1:" + std::to_string(port_); }
-
- private:
-  int listenFd_ = -1;
-  uint16_t port_ = 0;
-  bool full_ = false;
-  std::vector<int> fillers_;
-};
 
 TEST(ConnectWithTimeout, GivesUpAfterThreeSeconds) {
   FullListener listener;

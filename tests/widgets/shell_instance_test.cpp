@@ -3,8 +3,13 @@
 // The window runs offscreen (or on a virtual display with a tray) against the router
 // simulator.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <csignal>
 #include <cstring>
@@ -12,10 +17,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "support/window_harness.h"
 #include "tools/router-sim/router_simulator.h"
@@ -25,6 +34,23 @@ namespace {
 
 using test::ProcessUntil;
 
+// A connection to the socket at `path`, or -1. A crowded backlog is waited on, boundedly.
+int ConnectTo(const QString& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const QByteArray native = QFile::encodeName(path);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (fd < 0 || static_cast<size_t>(native.size()) >= sizeof address.sun_path) return -1;
+  std::memcpy(address.sun_path, native.constData(), static_cast<size_t>(native.size()) + 1);
+  const timeval limit{10, 0};
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 const QString kProgram = QStringLiteral(KORVO_BINARY_DIR "/app/KorvoWiMaxTool");
 
 class ShellProcessTest : public ::testing::Test {
@@ -33,8 +59,10 @@ class ShellProcessTest : public ::testing::Test {
     test::EnsureApplication();
     ASSERT_TRUE(QFileInfo(kProgram).isExecutable()) << "build KorvoWiMaxTool first";
     ASSERT_TRUE(home.isValid());
-    ASSERT_TRUE(QDir().mkpath(Path("run")));
-    QFile::setPermissions(Path("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const char* folder : {"run", "tmp"}) {
+      ASSERT_TRUE(QDir().mkpath(Path(folder)));
+      QFile::setPermissions(Path(folder), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
     ASSERT_TRUE(router.Start());
     WriteSettings("");
   }
@@ -73,6 +101,10 @@ class ShellProcessTest : public ::testing::Test {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path("run"));
+    // The instance's fallback folder, should the runtime folder be unusable.
+    env.insert(QStringLiteral("TMPDIR"), Path("tmp"));
+    env.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
+    env.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), Path("config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), Path("data"));
     env.insert(QStringLiteral("XDG_STATE_HOME"), Path("state"));
@@ -91,10 +123,13 @@ class ShellProcessTest : public ::testing::Test {
   }
 
   QProcess& Start(const QStringList& arguments,
-                  const QString& platform = QStringLiteral("offscreen")) {
+                  const QString& platform = QStringLiteral("offscreen"),
+                  const std::map<QString, QString>& variables = {}) {
     processes.push_back(std::make_unique<QProcess>());
     QProcess& process = *processes.back();
-    process.setProcessEnvironment(Environment(platform));
+    QProcessEnvironment env = Environment(platform);
+    for (const auto& [name, value] : variables) env.insert(name, value);
+    process.setProcessEnvironment(env);
     process.start(kProgram, arguments);
     EXPECT_TRUE(process.waitForStarted(10000));
     return process;
@@ -102,22 +137,47 @@ class ShellProcessTest : public ::testing::Test {
 
   // Started and holding the instance lock (its first line is the holder's process id); a
   // later start then finds it, even before it listens.
-  QProcess& StartFirst() {
-    QProcess& first = Start({});
-    const QByteArray pid = QByteArray::number(first.processId());
-    EXPECT_TRUE(ProcessUntil([&] {
-      QFile lock(Path("run/KorvoWiMaxTool.lock"));
-      const bool held = lock.open(QIODevice::ReadOnly) && lock.readLine().trimmed() == pid;
-      return held || first.state() == QProcess::NotRunning;
-    }));
+  QProcess& StartFirst(const QString& platform = QStringLiteral("offscreen")) {
+    QProcess& first = Start({}, platform);
+    EXPECT_TRUE(HoldsTheLock(first));
     EXPECT_EQ(first.state(), QProcess::Running);
     return first;
+  }
+
+  // True once `process` holds the lock at `lock` (false when it ended first).
+  bool HoldsTheLock(QProcess& process,
+                    const QString& lock = QStringLiteral("run/KorvoWiMaxTool.lock")) {
+    const QByteArray pid = QByteArray::number(process.processId());
+    return ProcessUntil([&] {
+             QFile file(Path(lock));
+             const bool held = file.open(QIODevice::ReadOnly) && file.readLine().trimmed() == pid;
+             return held || process.state() == QProcess::NotRunning;
+           }) &&
+           process.state() == QProcess::Running;
+  }
+
+  // The lock in the fallback folder, relative to the home folder; empty when there is none.
+  QString FallbackLock() const {
+    const QString folder = QStringLiteral("tmp/KorvoWiMaxTool-%1").arg(geteuid());
+    const QStringList locks = QDir(Path(folder)).entryList({QStringLiteral("*.lock")});
+    return locks.size() == 1 ? folder + QLatin1Char('/') + locks.first() : QString();
+  }
+
+  // A later start that hands itself over to `first` and ends.
+  void ExpectHandedOver(QProcess& first, const std::map<QString, QString>& variables = {}) {
+    QProcess& later = Start({}, QStringLiteral("offscreen"), variables);
+    ASSERT_TRUE(Finished(later));
+    EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(later.exitCode(), 0);
+    EXPECT_TRUE(Said(first, "show request"));
+    EXPECT_EQ(first.state(), QProcess::Running);
   }
 
   static bool Finished(QProcess& process) {
     return ProcessUntil([&] { return process.state() == QProcess::NotRunning; });
   }
 
+  // True once `process` wrote `text` on its standard error since the last time it was asked.
   static bool Said(QProcess& process, const char* text) {
     QByteArray all;
     return ProcessUntil([&] {
@@ -125,6 +185,60 @@ class ShellProcessTest : public ::testing::Test {
              return all.contains(text) || process.state() == QProcess::NotRunning;
            }) &&
            all.contains(text);
+  }
+
+  // The descriptor numbers `process` has open.
+  static std::vector<int> OpenDescriptors(QProcess& process) {
+    std::vector<int> fds;
+    const QString folder = QStringLiteral("/proc/%1/fd").arg(process.processId());
+    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+      fds.push_back(name.toInt());
+    }
+    std::sort(fds.begin(), fds.end());
+    return fds;
+  }
+
+  // A display of its own, reachable only through its local socket (with a notification area
+  // when `tray`); false when one of the tools is missing.
+  bool OpenDisplay(bool tray) {
+    for (const char* tool : {"Xvfb", "trayer", "xdotool"}) {
+      if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) return false;
+    }
+    processes.push_back(std::make_unique<QProcess>());
+    QProcess& xvfb = *processes.back();
+    xvfb.start(QStringLiteral("Xvfb"),
+               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
+                QStringLiteral("tcp")});
+    EXPECT_TRUE(
+        ProcessUntil([&] { return xvfb.canReadLine() || xvfb.state() == QProcess::NotRunning; }));
+    EXPECT_TRUE(xvfb.canReadLine()) << "Xvfb did not start";
+    if (!xvfb.canReadLine()) return false;
+    display = QLatin1Char(':') + QString::fromLatin1(xvfb.readLine().trimmed());
+    if (!tray) return true;
+    processes.push_back(std::make_unique<QProcess>());
+    QProcess& trayer = *processes.back();
+    trayer.setProcessEnvironment(Environment(QStringLiteral("xcb")));
+    trayer.start(QStringLiteral("trayer"),
+                 {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--widthtype"),
+                  QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("120")});
+    const bool up = ProcessUntil([&] {
+      return !FindWindows({QStringLiteral("--class"), QStringLiteral("trayer")}).empty();
+    });
+    EXPECT_TRUE(up) << "trayer did not start";
+    return up;
+  }
+
+  // The windows xdotool finds on the display.
+  QStringList FindWindows(const QStringList& search) const {
+    QProcess xdotool;
+    xdotool.setProcessEnvironment(Environment(QStringLiteral("xcb")));
+    xdotool.start(QStringLiteral("xdotool"), QStringList{QStringLiteral("search")} + search);
+    if (!xdotool.waitForFinished(10000) || xdotool.exitStatus() != QProcess::NormalExit ||
+        xdotool.exitCode() != 0) {
+      return {};
+    }
+    return QString::fromLatin1(xdotool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
   }
 
   static constexpr const char* kSettings = "config/KorvoWiMaxTool/KorvoWiMaxTool.ini";
@@ -205,44 +319,8 @@ TEST_F(ShellProcessTest, SessionEndSignalSavesTheSettingsAndEndsWithStatusZero) 
 // On a display with a notification area the window opens at once, and its layout tick makes
 // the start-up entry follow app_startup; SIGTERM then ends it as the exit command does.
 TEST_F(ShellProcessTest, StartupEntryFollowsTheSettingOnADesktopWithATray) {
-  for (const char* tool : {"Xvfb", "trayer", "xdotool"}) {
-    if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-      GTEST_SKIP() << tool << " is not installed";
-    }
-  }
-  // A display of its own, reachable only through its local socket; its number on stdout.
-  processes.push_back(std::make_unique<QProcess>());
-  QProcess& xvfb = *processes.back();
-  xvfb.start(QStringLiteral("Xvfb"),
-             {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-              QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
-              QStringLiteral("tcp")});
-  ASSERT_TRUE(
-      ProcessUntil([&] { return xvfb.canReadLine() || xvfb.state() == QProcess::NotRunning; }));
-  ASSERT_TRUE(xvfb.canReadLine()) << "Xvfb did not start";
-  display = QLatin1Char(':') + QString::fromLatin1(xvfb.readLine().trimmed());
-
-  const auto runOnDisplay = [this](const QString& tool, const QStringList& arguments) {
-    processes.push_back(std::make_unique<QProcess>());
-    QProcess& process = *processes.back();
-    process.setProcessEnvironment(Environment(QStringLiteral("xcb")));
-    process.start(tool, arguments);
-    return &process;
-  };
-  runOnDisplay(QStringLiteral("trayer"),
-               {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--widthtype"),
-                QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("120")});
-  // A window found by xdotool on the display (its exit status is 0 then).
-  const auto found = [this](const QStringList& search) {
-    QProcess xdotool;
-    xdotool.setProcessEnvironment(Environment(QStringLiteral("xcb")));
-    xdotool.start(QStringLiteral("xdotool"), QStringList{QStringLiteral("search")} + search);
-    return xdotool.waitForFinished(10000) && xdotool.exitStatus() == QProcess::NormalExit &&
-           xdotool.exitCode() == 0;
-  };
-  ASSERT_TRUE(ProcessUntil([&] {
-    return found({QStringLiteral("--class"), QStringLiteral("trayer")});
-  })) << "trayer did not start";
+  if (!OpenDisplay(true)) GTEST_SKIP() << "Xvfb, trayer or xdotool is missing";
+  const auto found = [this](const QStringList& search) { return !FindWindows(search).empty(); };
 
   const QString entry = QStringLiteral("config/autostart/KorvoWiMaxTool.desktop");
   const std::string exec =
@@ -274,6 +352,225 @@ TEST_F(ShellProcessTest, StartupEntryFollowsTheSettingOnADesktopWithATray) {
     // The entry is the layout's doing alone: the end leaves it as it was.
     EXPECT_EQ(QFile::exists(Path(entry)), startup);
   }
+}
+
+// Connections that never say anything cannot use up the running instance: it holds a few at
+// a time, and a later start is still shown the window.
+TEST_F(ShellProcessTest, ACrowdOfSilentClientsDoesNotStopTheNextStart) {
+  constexpr int kCrowd = 1100;
+  rlimit files{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+  if (files.rlim_max < kCrowd + 200) GTEST_SKIP() << "this test may not open enough files";
+  const rlimit saved = files;
+  files.rlim_cur = std::max<rlim_t>(files.rlim_cur, kCrowd + 200);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
+
+  QProcess& first = StartFirst();
+  ExpectHandedOver(first);  // listening, in its event loop
+  const size_t before = OpenDescriptors(first).size();
+  std::vector<int> crowd;
+  for (int i = 0; i < kCrowd; ++i) {
+    const int fd = ConnectTo(Path("run/KorvoWiMaxTool.socket"));
+    ASSERT_GE(fd, 0) << i << ": " << strerror(errno);
+    crowd.push_back(fd);
+  }
+  // A bounded number held: far fewer than the crowd.
+  EXPECT_LT(OpenDescriptors(first).size(), before + 32);
+  ExpectHandedOver(first);
+  for (int fd : crowd) close(fd);
+  setrlimit(RLIMIT_NOFILE, &saved);
+}
+
+// Out of descriptors when a client comes: the instance keeps its socket and serves later
+// starts.
+TEST_F(ShellProcessTest, AcceptFailingForWantOfDescriptorsKeepsTheInstanceListening) {
+  QProcess& first = StartFirst();
+  ExpectHandedOver(first);
+  // Two free descriptor numbers left to the running program.
+  const std::vector<int> open = OpenDescriptors(first);
+  rlim_t limit = 0;
+  for (int free = 0; free < 2; ++limit) {
+    if (!std::binary_search(open.begin(), open.end(), static_cast<int>(limit))) ++free;
+  }
+  rlimit files{};
+  const pid_t pid = static_cast<pid_t>(first.processId());
+  ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, nullptr, &files), 0);
+  files.rlim_cur = limit;
+  ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &files, nullptr), 0);
+
+  std::vector<int> silent;
+  for (int i = 0; i < 6; ++i) silent.push_back(ConnectTo(Path("run/KorvoWiMaxTool.socket")));
+  EXPECT_TRUE(Said(first, "accept failed"));
+  ExpectHandedOver(first);
+  EXPECT_TRUE(QFileInfo::exists(Path("run/KorvoWiMaxTool.socket")));
+  for (int fd : silent) close(fd);
+  ExpectHandedOver(first);
+}
+
+// Another user's process holding a lock of our name in a runtime folder everyone may use
+// stops nothing: the program keeps to a folder of its own.
+TEST_F(ShellProcessTest, ALockInASharedRuntimeFolderIsNotOurs) {
+  ASSERT_TRUE(QDir().mkpath(Path("shared")));
+  ASSERT_EQ(chmod(QFile::encodeName(Path("shared")).constData(), 01777), 0);
+  QLockFile theirs(Path("shared/KorvoWiMaxTool.lock"));
+  ASSERT_TRUE(theirs.tryLock(0));
+  const std::map<QString, QString> shared{{QStringLiteral("XDG_RUNTIME_DIR"), Path("shared")}};
+
+  QProcess& first = Start({}, QStringLiteral("offscreen"), shared);
+  ASSERT_TRUE(ProcessUntil([&] { return !FallbackLock().isEmpty(); }));
+  ASSERT_TRUE(HoldsTheLock(first, FallbackLock()));
+  EXPECT_EQ(QDir(Path("shared")).entryList(QDir::Files), QStringList{"KorvoWiMaxTool.lock"});
+  ExpectHandedOver(first, shared);
+}
+
+// The socket, or the whole runtime folder, removed under the running instance: a later start
+// still finds it (it holds a lock in the fallback folder too, and makes the removed ones
+// again), so that start does not become a second instance.
+TEST_F(ShellProcessTest, SocketOrRuntimeFolderRemovedWhileRunning) {
+  QProcess& first = StartFirst();
+  EXPECT_TRUE(HoldsTheLock(first, FallbackLock()));
+  ExpectHandedOver(first);
+  ASSERT_TRUE(QFile::remove(Path("run/KorvoWiMaxTool.socket")));
+  EXPECT_TRUE(ProcessUntil([&] { return QFileInfo::exists(Path("run/KorvoWiMaxTool.socket")); }));
+  ExpectHandedOver(first);
+
+  ASSERT_TRUE(ProcessUntil([&] {
+    QDir(Path("run")).removeRecursively();
+    return !QFileInfo::exists(Path("run"));
+  }));
+  // The later start's own Qt makes the runtime folder again; either way it is handed over.
+  ExpectHandedOver(first);
+  EXPECT_TRUE(HoldsTheLock(first));
+  ExpectHandedOver(first);
+}
+
+// Started again just after the session asked the program to end: the new start waits for
+// the ending one and then runs as the instance (nothing is left without a window).
+TEST_F(ShellProcessTest, AStartWhileTheInstanceEndsRunsAsTheNextInstance) {
+  // A poll that hangs until its time-out holds the end up for a while.
+  router.SetFault(sim::Fault::Silent);
+  QProcess& first = StartFirst();
+  ExpectHandedOver(first);
+  ASSERT_EQ(kill(static_cast<pid_t>(first.processId()), SIGTERM), 0);
+  ASSERT_TRUE(Said(first, "shutting down"));
+  router.SetFault(sim::Fault::None);
+
+  QProcess& next = Start({});
+  EXPECT_TRUE(Finished(first));
+  EXPECT_EQ(first.exitCode(), 0);
+  ASSERT_TRUE(HoldsTheLock(next));
+  // It found the instance ending (its end waits for the poll in flight) and waited.
+  QByteArray said;
+  ASSERT_TRUE(ProcessUntil([&] {
+    said += next.readAllStandardError();
+    return said.contains("listening on") || next.state() == QProcess::NotRunning;
+  }));
+  EXPECT_GE(said.indexOf("waiting for its lock"), 0) << said.toStdString();
+  EXPECT_LT(said.indexOf("waiting for its lock"), said.indexOf("listening on"));
+  ExpectHandedOver(next);
+}
+
+// X11 launch feedback: a start from a menu hands its startup id to the running instance,
+// which names it on its window and completes it; a start that can reach nobody completes its
+// own.
+class StartupMonitor {
+ public:
+  explicit StartupMonitor(const QString& display) {
+    connection_ = xcb_connect(display.toLatin1().constData(), nullptr);
+    if (xcb_connection_has_error(connection_)) return;
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;  // where startup messages go
+    xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+    begin_ = Atom("_NET_STARTUP_INFO_BEGIN");
+    more_ = Atom("_NET_STARTUP_INFO");
+    xcb_flush(connection_);
+  }
+  ~StartupMonitor() { xcb_disconnect(connection_); }
+  bool ok() const { return xcb_connection_has_error(connection_) == 0; }
+
+  // True once a whole message `text` arrived.
+  bool Received(const std::string& text) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+      if ((event->response_type & 0x7F) == XCB_CLIENT_MESSAGE) {
+        const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
+        if (message->type == begin_) partial_[message->window].clear();
+        if (message->type == begin_ || message->type == more_) {
+          std::string& text = partial_[message->window];
+          const char* bytes = reinterpret_cast<const char*>(message->data.data8);
+          const size_t length = strnlen(bytes, 20);
+          text.append(bytes, length);
+          if (length < 20) {
+            messages_.push_back(text);
+            partial_.erase(message->window);
+          }
+        }
+      }
+      std::free(event);
+    }
+    return std::find(messages_.begin(), messages_.end(), text) != messages_.end();
+  }
+
+ private:
+  xcb_atom_t Atom(const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, strlen(name), name), nullptr);
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+  }
+
+  xcb_connection_t* connection_ = nullptr;
+  xcb_window_t root_ = 0;
+  xcb_atom_t begin_ = 0;
+  xcb_atom_t more_ = 0;
+  std::map<xcb_window_t, std::string> partial_;
+  std::vector<std::string> messages_;
+};
+
+TEST_F(ShellProcessTest, ASecondLaunchFromAMenuIsCompletedByTheRunningInstance) {
+  // No notification area: the window is shown at once (with the box that says so).
+  if (!OpenDisplay(false)) GTEST_SKIP() << "Xvfb, trayer or xdotool is missing";
+  if (QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty()) {
+    GTEST_SKIP() << "xprop is missing";
+  }
+  StartupMonitor monitor(display);
+  ASSERT_TRUE(monitor.ok());
+  QProcess& first = StartFirst(QStringLiteral("xcb"));
+  QStringList windows;
+  ASSERT_TRUE(ProcessUntil([&] {
+    windows = FindWindows({QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                           QStringLiteral("^Korvo WiMAX Tool$")});
+    return !windows.isEmpty() || first.state() == QProcess::NotRunning;
+  }));
+  ASSERT_EQ(windows.size(), 1);
+
+  const QString id = QStringLiteral("launcher-42-host-jp.pellmont.KorvoWiMaxTool-1_TIME4242");
+  QProcess& later = Start({}, QStringLiteral("xcb"), {{QStringLiteral("DESKTOP_STARTUP_ID"), id}});
+  ASSERT_TRUE(Finished(later));
+  EXPECT_EQ(later.exitCode(), 0);
+  EXPECT_TRUE(Said(first, "show request"));
+  EXPECT_TRUE(ProcessUntil([&] { return monitor.Received("remove: ID=" + id.toStdString()); }));
+  QProcess xprop;
+  xprop.setProcessEnvironment(Environment(QStringLiteral("xcb")));
+  xprop.start(QStringLiteral("xprop"),
+              {QStringLiteral("-id"), windows.first(), QStringLiteral("_NET_STARTUP_ID")});
+  ASSERT_TRUE(xprop.waitForFinished(10000));
+  EXPECT_EQ(xprop.readAllStandardOutput().trimmed(),
+            "_NET_STARTUP_ID(UTF8_STRING) = \"" + id.toLatin1() + '"');
+}
+
+TEST_F(ShellProcessTest, ALaunchThatReachesNoInstanceCompletesItsOwnFeedback) {
+  if (!OpenDisplay(false)) GTEST_SKIP() << "Xvfb, trayer or xdotool is missing";
+  StartupMonitor monitor(display);
+  ASSERT_TRUE(monitor.ok());
+  // Held by something that never answers (a hung instance).
+  QLockFile held(Path("run/KorvoWiMaxTool.lock"));
+  ASSERT_TRUE(held.tryLock(0));
+  const QString id = QStringLiteral("launcher-43_TIME4343");
+  QProcess& later = Start({}, QStringLiteral("xcb"), {{QStringLiteral("DESKTOP_STARTUP_ID"), id}});
+  ASSERT_TRUE(Finished(later));
+  EXPECT_EQ(later.exitCode(), 0);
+  EXPECT_TRUE(ProcessUntil([&] { return monitor.Received("remove: ID=" + id.toStdString()); }));
 }
 
 TEST_F(ShellProcessTest, CleanupDeletesItsThreeFilesAndNothingElse) {
