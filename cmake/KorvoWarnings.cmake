@@ -5,6 +5,10 @@ if(KORVO_WERROR)
 endif()
 if(KORVO_SANITIZE)
   add_compile_options(-fsanitize=${KORVO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  # Line tables are all a sanitizer report needs, and much cheaper to build and link.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_compile_options(-gline-tables-only)
+  endif()
   add_link_options(-fsanitize=${KORVO_SANITIZE})
 endif()
 

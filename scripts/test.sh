@@ -4,6 +4,7 @@
 #   KORVO_SANITIZE=address,undefined BUILD_DIR=build-asan scripts/test.sh
 #   KORVO_SANITIZE=thread BUILD_DIR=build-tsan CTEST_ARGS="-L controller|widgets" scripts/test.sh
 #   KORVO_JOBS=4 scripts/test.sh    fewer parallel jobs than cores
+#   BUILD_TARGETS="tests_controller" CTEST_ARGS="-L controller" scripts/test.sh   only those
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,7 +21,8 @@ if [ -n "$SANITIZE" ]; then
 fi
 cmake "${cfg[@]}" >/dev/null
 JOBS=${KORVO_JOBS:-$(nproc)}
-cmake --build "$BUILD_DIR" -j "$JOBS"
+# shellcheck disable=SC2086
+cmake --build "$BUILD_DIR" -j "$JOBS" ${BUILD_TARGETS:+--target $BUILD_TARGETS}
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
