@@ -73,6 +73,7 @@ void RouterPoller::RequestStop() {
 }
 
 bool RouterPoller::WaitEnded(std::chrono::steady_clock::time_point deadline) {
+  if (!thread_.joinable()) return true;  // never started, or already joined
   std::unique_lock<std::mutex> lock(mutex_);
   if (!wake_.wait_until(lock, deadline, [this] { return ended_; })) return false;
   lock.unlock();

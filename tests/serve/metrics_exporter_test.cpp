@@ -40,6 +40,13 @@ class MetricsExporterTest : public testing::Test {
   }
 
   void TearDown() override {
+    // The polling thread tells the exporter of polls and the exporter's scrapes read the
+    // poller: the thread ends first, then the exporter goes, then the poller.
+    if (poller_ != nullptr) {
+      poller_->RequestStop();
+      while (!poller_->WaitEnded(std::chrono::steady_clock::now() + std::chrono::seconds(1))) {
+      }
+    }
     exporter_.reset();
     poller_.reset();
   }

@@ -88,9 +88,9 @@ TEST_F(PollerTest, ARouterThatStopsAnsweringDelaysNoOther) {
   silent.SetFault(sim::Fault::Silent);  // accepts, never answers: a 3 s receive time-out
   SetAdmin(sim_, 2, sim::Permit::Enable);
 
+  Counter stuckPolls, healthyPolls;  // outlive the pollers, whose threads tell them of polls
   auto stuck = Poller(Config(silent, "silent"), 0);
   auto healthy = Poller(Config(sim_, "healthy"), 1);
-  Counter stuckPolls, healthyPolls;
   stuck->AddListener(&stuckPolls);
   healthy->AddListener(&healthyPolls);
   stuck->Start();
@@ -111,8 +111,8 @@ TEST_F(PollerTest, ARouterThatStopsAnsweringDelaysNoOther) {
 
 TEST_F(PollerTest, SnapshotHoldsTheLatestPollAndTheLastSuccess) {
   SetAdmin(sim_, 2, sim::Permit::Enable);
+  Counter polls;  // outlives the poller
   auto poller = Poller(Config(sim_, "shop"));
-  Counter polls;
   poller->AddListener(&polls);
   EXPECT_FALSE(poller->Snapshot().polled);
   poller->Start();
