@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QLoggingCategory>
 #include <algorithm>
@@ -632,11 +633,21 @@ void SingleInstance::Watch() {
 void SingleInstance::WatchFolders() {
   if (folderWatcher_ == nullptr) return;
   const QStringList watched = folderWatcher_->directories();
-  const QStringList held = heldFolders();
-  for (const QString& folder : watched) {
-    if (!held.contains(folder)) folderWatcher_->removePath(folder);
+  QStringList wanted = heldFolders();
+  // A runtime folder not held (removed, or not usable now) is looked for again when
+  // something changes in the folder it lives in; the fallback folder is made again at once.
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime)) {
+    const QString folder = QDir::cleanPath(runtime);
+    const QString parent = QFileInfo(folder).path();
+    if (!wanted.contains(folder) && parent != folder && QFileInfo(parent).isDir()) {
+      wanted.append(parent);
+    }
   }
-  for (const QString& folder : held) {
+  for (const QString& folder : watched) {
+    if (!wanted.contains(folder)) folderWatcher_->removePath(folder);
+  }
+  for (const QString& folder : wanted) {
     if (!watched.contains(folder)) folderWatcher_->addPath(folder);
   }
 }

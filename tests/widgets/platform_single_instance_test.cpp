@@ -365,49 +365,65 @@ TEST_F(SingleInstanceTest, LockOfAProcessThatIsGoneIsTakenOver) {
   EXPECT_EQ(Ask(), SingleInstance::Answer::Shown);
 }
 
-TEST_F(SingleInstanceTest, HoldsBothFoldersAndMakesWhatIsRemovedAgain) {
-  SingleInstance first(kName, Quick());
-  ASSERT_EQ(first.Acquire(), SingleInstance::Claim::First);
-  EXPECT_EQ(first.heldFolders(), QStringList({runtime, Fallback()}));
-  const QString socket = first.socketPath();
-  // In the shared fallback folder the names also carry the runtime folder's.
-  EXPECT_EQ(FilesIn(Fallback(), QStringLiteral(".socket")).size(), 1);
-  EXPECT_EQ(FilesIn(Fallback(), QStringLiteral(".lock")).size(), 1);
-  EXPECT_TRUE(FilesIn(Fallback(), QStringLiteral(".lock")).value(0).startsWith(kName + '-'));
+// The running instance holds both folders and makes again what is removed from them, with
+// the running instance's `limits` (how often it looks besides the folders' change notices).
+class SingleInstanceRemovalTest : public SingleInstanceTest {
+ protected:
+  void HoldsBothFoldersAndMakesWhatIsRemovedAgain(SingleInstance::Limits limits) {
+    SingleInstance first(kName, limits);
+    ASSERT_EQ(first.Acquire(), SingleInstance::Claim::First);
+    EXPECT_EQ(first.heldFolders(), QStringList({runtime, Fallback()}));
+    const QString socket = first.socketPath();
+    // In the shared fallback folder the names also carry the runtime folder's.
+    EXPECT_EQ(FilesIn(Fallback(), QStringLiteral(".socket")).size(), 1);
+    EXPECT_EQ(FilesIn(Fallback(), QStringLiteral(".lock")).size(), 1);
+    EXPECT_TRUE(FilesIn(Fallback(), QStringLiteral(".lock")).value(0).startsWith(kName + '-'));
 
-  ASSERT_TRUE(QFile::remove(socket));
-  EXPECT_TRUE(ProcessUntil([&] { return QFileInfo::exists(socket); }));
-  EXPECT_EQ(Ask(), SingleInstance::Answer::Shown);
-  ASSERT_TRUE(QFile::remove(first.lockPath()));
-  EXPECT_TRUE(ProcessUntil([&] { return QFileInfo::exists(first.lockPath()); }));
-  {
-    SingleInstance later(kName, Quick());
-    EXPECT_EQ(later.Acquire(), SingleInstance::Claim::Second);
-  }
+    ASSERT_TRUE(QFile::remove(socket));
+    EXPECT_TRUE(ProcessUntil([&] { return QFileInfo::exists(socket); }));
+    EXPECT_EQ(Ask(), SingleInstance::Answer::Shown);
+    ASSERT_TRUE(QFile::remove(first.lockPath()));
+    EXPECT_TRUE(ProcessUntil([&] { return QFileInfo::exists(first.lockPath()); }));
+    {
+      SingleInstance later(kName, Quick());
+      EXPECT_EQ(later.Acquire(), SingleInstance::Claim::Second);
+    }
 
-  // The whole runtime folder goes: a later start finds the instance in the other folder.
-  ASSERT_TRUE(QDir(runtime).removeRecursively());
-  {
-    SingleInstance later(kName, Quick());
-    EXPECT_EQ(later.Acquire(), SingleInstance::Claim::Second);
+    // The whole runtime folder goes: a later start finds the instance in the other folder.
+    ASSERT_TRUE(QDir(runtime).removeRecursively());
+    {
+      SingleInstance later(kName, Quick());
+      EXPECT_EQ(later.Acquire(), SingleInstance::Claim::Second);
+      EXPECT_EQ(Ask(), SingleInstance::Answer::Shown);
+    }
+    EXPECT_TRUE(ProcessUntil([&] { return first.heldFolders() == QStringList{Fallback()}; }));
+
+    // Made again (as Qt does for a program that starts meanwhile): a start that takes the lock
+    // there still finds the instance in the other folder, and gives the lock back.
+    ASSERT_EQ(mkdir(Native(runtime).c_str(), 0700), 0);
+    {
+      SingleInstance later(kName, Quick());
+      EXPECT_EQ(later.Acquire(), SingleInstance::Claim::Second);
+      EXPECT_EQ(Ask(), SingleInstance::Answer::Shown);
+    }
+    EXPECT_TRUE(ProcessUntil([&] {
+      return first.heldFolders() == QStringList({runtime, Fallback()});
+    }));
+    EXPECT_EQ(first.socketPath(), socket);
+    EXPECT_TRUE(QFileInfo::exists(socket));
     EXPECT_EQ(Ask(), SingleInstance::Answer::Shown);
   }
-  EXPECT_TRUE(ProcessUntil([&] { return first.heldFolders() == QStringList{Fallback()}; }));
+};
 
-  // Made again (as Qt does for a program that starts meanwhile): a start that takes the lock
-  // there still finds the instance in the other folder, and gives the lock back.
-  ASSERT_EQ(mkdir(Native(runtime).c_str(), 0700), 0);
-  {
-    SingleInstance later(kName, Quick());
-    EXPECT_EQ(later.Acquire(), SingleInstance::Claim::Second);
-    EXPECT_EQ(Ask(), SingleInstance::Answer::Shown);
-  }
-  EXPECT_TRUE(ProcessUntil([&] {
-    return first.heldFolders() == QStringList({runtime, Fallback()});
-  }));
-  EXPECT_EQ(first.socketPath(), socket);
-  EXPECT_TRUE(QFileInfo::exists(socket));
-  EXPECT_EQ(Ask(), SingleInstance::Answer::Shown);
+TEST_F(SingleInstanceRemovalTest, HoldsBothFoldersAndMakesWhatIsRemovedAgain) {
+  HoldsBothFoldersAndMakesWhatIsRemovedAgain(Quick());
+}
+
+// The folders' change notices alone are enough: the program does not wake to look.
+TEST_F(SingleInstanceRemovalTest, RemovalsAreNoticedWithoutLookingAtIntervals) {
+  SingleInstance::Limits limits = Quick();
+  limits.watchInterval = std::chrono::hours(1);
+  HoldsBothFoldersAndMakesWhatIsRemovedAgain(limits);
 }
 
 TEST_F(SingleInstanceTest, ItsOwnFilesGoWithIt) {
