@@ -127,6 +127,7 @@ class NoticeBarAccessible : public ShownValueAccessible, public QAccessibleTextI
   int cursorPosition() const override { return 0; }
   void setCursorPosition(int) override {}
 
+  using ShownValueAccessible::text;  // the name and description texts stay as they are
   QString text(int startOffset, int endOffset) const override {
     const QString all = Shown();
     startOffset = std::clamp(startOffset, 0, static_cast<int>(all.size()));
