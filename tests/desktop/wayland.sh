@@ -14,6 +14,12 @@ PROGRAM=$1 SIM=$2 PICTURES=$3 SOURCE_DIR=$4 MODE=${5:-}
 # shellcheck source=tests/desktop/desktop_lib.sh
 . "$SOURCE_DIR/tests/desktop/desktop_lib.sh"
 TEST_NAME=wayland
+# Under AddressSanitizer, stacks are walked slowly through libraries built without frame
+# pointers, so the leak suppressions see the library in Mesa's EGL driver (which Qt's Wayland
+# client loads, and which is unloaded before the leak check). Other builds ignore it.
+if [ -n "${ASAN_OPTIONS:-}" ] && [[ $ASAN_OPTIONS != *fast_unwind_on_malloc* ]]; then
+  export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"
+fi
 # Where the program was placed last, in a settings file it could not have chosen itself.
 SAVED_X=321 SAVED_Y=123
 
