@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -193,6 +194,34 @@ TEST(RunHelperTest, ArgumentsInputOutputAndHowItEnded) {
 
   EXPECT_FALSE(RunHelper("/nonexistent/korvo-wimax-helper", {}).ran);
   EXPECT_FALSE(RunHelper("", {}).ran);
+}
+
+// The mask of one "SigXxx:" line of /proc/PID/status as the helper saw it.
+unsigned long long SignalMask(const std::string& status, const std::string& field) {
+  const size_t at = status.find(field + ":");
+  if (at == std::string::npos) return ~0ull;
+  return std::stoull(status.substr(at + field.size() + 1), nullptr, 16);
+}
+
+TEST(RunHelperTest, HelperStartsWithTheStopSignalsAtTheirDefaults) {
+  FakeHelper helper;
+  helper.Script("grep -E '^Sig(Blk|Ign):' /proc/self/status\n");
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction oldPipe {};
+  ASSERT_EQ(sigaction(SIGPIPE, &ignore, &oldPipe), 0);
+  sigset_t block, oldMask;
+  sigemptyset(&block);
+  sigaddset(&block, SIGTERM);
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &block, &oldMask), 0);
+  const HelperAnswer answer = RunHelper(helper.program(), {});
+  pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+  sigaction(SIGPIPE, &oldPipe, nullptr);
+
+  ASSERT_TRUE(answer.ran) << answer.out;
+  const auto bit = [](int signal) { return 1ull << (signal - 1); };
+  EXPECT_EQ(SignalMask(answer.out, "SigBlk") & bit(SIGTERM), 0u) << answer.out;
+  EXPECT_EQ(SignalMask(answer.out, "SigIgn") & bit(SIGPIPE), 0u) << answer.out;
 }
 
 std::string Dotted(std::optional<uint32_t> address) {
