@@ -123,7 +123,8 @@ class Runner {
     if (context_.makeRouter) {
       router_ = context_.makeRouter(settings_.router_host, settings_.maker_host);
     } else {
-      auto client = std::make_unique<RouterClient>(settings_.router_host, settings_.maker_host);
+      auto client = std::make_unique<RouterClient>(settings_.router_host, settings_.maker_host,
+                                                   context_.resolver);
       client_ = client.get();
       router_ = std::move(client);
     }

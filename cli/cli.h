@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/exit_status.h"
+#include "router/resolver.h"
 #include "router/router_operations.h"
 #include "settings/environment.h"
 
@@ -37,6 +38,8 @@ struct CliContext {
   bool readerGone = false;
   // Runs serve with the command line; empty: korvo-wimax-serve takes this process's place.
   std::function<int(const std::vector<std::string>& args)> serve;
+  // How the real RouterClient looks names up; empty: the system's resolver.
+  std::shared_ptr<Resolver> resolver;
 };
 
 // `args` without the program name. Returns the exit status: the LinkResult of the

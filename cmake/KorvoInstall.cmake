@@ -22,6 +22,12 @@ foreach(program ${KORVO_PROGRAMS})
   endif()
 endforeach()
 
+# What the statically linked korvo-wimax hands to a dynamically linked program (name lookups,
+# the user database, the keyring), found relative to korvo-wimax.
+if(TARGET korvo-wimax-helper)
+  install(TARGETS korvo-wimax-helper RUNTIME DESTINATION ${KORVO_HELPER_LIBEXEC_DIR})
+endif()
+
 # korvo-wimax serve: its program (run by korvo-wimax in its place), the systemd user unit
 # and the Prometheus alert rules.
 set(KORVO_SYSTEMD_USER_UNIT_DIR lib/systemd/user CACHE STRING

@@ -139,6 +139,7 @@ TEST_F(OutputTest, AFailingStreamIsAWriteError) {
                          return ++pauses < 5;
                        },
                        false,
+                       nullptr,
                        nullptr};
     sim_.ClearRequests();
     EXPECT_EQ(RunCli(c.args, context), kExitIoError);

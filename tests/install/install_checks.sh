@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Checks of the installed program: install_checks.sh CHECK BUILD_DIR WORK_DIR VERSION APP_ID
-#   stage     install into WORK_DIR/stage (DESTDIR, prefix /usr) and run the programs there
+#   stage     install into WORK_DIR/stage (DESTDIR, prefix /usr) and run the programs there;
+#             korvo-wimax linked as the build chose (static-pie: no loader, no shared library)
+#             and finding korvo-wimax-helper in its installed place
 #   desktop   the menu entry: desktop-file-validate, and that it names what was installed
 #   prefix    installs into home-like prefixes given to cmake --install --prefix (as the
 #             README suggests, ~/.local): the menu entry runs the program there by its
@@ -47,6 +49,7 @@ expected_files() {
   for s in "${iconSizes[@]}"; do echo "share/icons/hicolor/${s}x${s}/apps/$appId.png"; done
   echo "share/doc/korvo-wimax-tool/copyright"
   echo "libexec/korvo-wimax/korvo-wimax-serve"
+  echo "libexec/korvo-wimax/korvo-wimax-helper"
   echo "lib/systemd/user/korvo-wimax.service"
   echo "share/korvo-wimax-tool/prometheus/korvo-alerts.yml"
 }
@@ -108,6 +111,34 @@ stage)
   serveStatus=$?
   set -e
   [ $serveStatus -eq 66 ] || fail "korvo-wimax serve with a missing file exited $serveStatus: $serveError"
+
+  # How korvo-wimax is linked: what the build chose, in the installed (stripped) program.
+  link=$(sed -n 's/^KORVO_CLI_LINK:INTERNAL=//p' "$build/CMakeCache.txt")
+  cli=$stage/usr/bin/korvo-wimax
+  helper=$stage/usr/libexec/korvo-wimax/korvo-wimax-helper
+  if [ "$link" = static-pie ] && command -v readelf >/dev/null; then
+    headers=$(readelf -lW "$cli") || fail "readelf cannot read $cli"
+    grep -q 'Elf file type is DYN' <<<"$headers" || fail "korvo-wimax is not position-independent"
+    ! grep -q 'INTERP' <<<"$headers" || fail "korvo-wimax asks for a program loader"
+    needed=$(readelf -dW "$cli" | grep '(NEEDED)' || true)
+    [ -z "$needed" ] || fail "korvo-wimax needs shared libraries: $needed"
+    readelf -dW "$helper" | grep -q '(NEEDED).*libc\.so' ||
+      fail "korvo-wimax-helper is not linked with the shared C library"
+  fi
+  [ "$("$helper" resolve localhost 80)" = 127.0.0.1 ] || fail "korvo-wimax-helper resolve failed"
+  # A stored administrator password whose key is nowhere, with a session bus configured that
+  # nobody listens on: asked through the installed helper, the keyring is not there and the
+  # key file is missing. A program that could not ask would say the keyring did not answer.
+  # The router is a closed port on the loopback address; the warning comes before the read.
+  keySettings=$work/key-settings.ini
+  printf '[router_info]\nrouter_host=127.0.0.1:1\nconnect_domain=127.0.0.1:1\nmaker_host=127.0.0.1:1\nconnect_rt_pw=enc1:%s\n' \
+    "$(printf 'A%.0s' $(seq 72))" >"$keySettings"
+  chmod 600 "$keySettings"
+  set +e
+  keyError=$(DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus "$cli" --settings "$keySettings" status 2>&1)
+  set -e
+  grep -qF "its key was not found (looked for: $XDG_DATA_HOME/KorvoWiMaxTool/secret.key)" <<<"$keyError" ||
+    fail "korvo-wimax did not ask the keyring through its helper: $keyError"
   leftovers=$(find "$HOME" -mindepth 1 ! -path "$XDG_RUNTIME_DIR" -print)
   [ -z "$leftovers" ] || fail "--version wrote into the home folder: $leftovers"
   ;;

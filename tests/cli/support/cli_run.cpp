@@ -50,6 +50,7 @@ CliRun CliHome::Run(const std::vector<std::string>& args, CliRunOptions options)
                      std::move(options.makeRouter),
                      std::move(options.pause),
                      false,
+                     nullptr,
                      nullptr};
   CliRun run;
   run.exitStatus = RunCli(args, context);
