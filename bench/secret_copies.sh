@@ -3,8 +3,9 @@
 # core dump of them would hold them. Each program runs against the router simulator on
 # 127.0.0.1 with a throw-away administrator password in its settings (stored encrypted, as
 # the desktop program saves it), with KORVO_ALLOW_CORE_DUMPS=1, and is dumped with gcore:
-#   window   the desktop program under Xvfb after its first poll, a reload and a reboot
-#            (its question answered), dumped while it runs
+#   window   the desktop program under Xvfb after its first poll, a reload, a reboot (its
+#            question answered) and the options dialog opened and cancelled, dumped while it
+#            runs
 #   status   korvo-wimax status, dumped at its exit (exit_group)
 #   watch    korvo-wimax status --watch after two polls, dumped while it runs
 #   reboot   korvo-wimax --yes reboot, dumped at its exit
@@ -136,6 +137,20 @@ if command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1 && [ -x
     press "$WINDOW" alt+r  # reboot, its question answered by Enter
     wait_for 10 has_window KorvoWiMaxTool && press "$(window_of KorvoWiMaxTool)" Return
     sleep 2
+    # The options dialog, which shows the stored password in its field, opened and cancelled.
+    xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+    xdotool mousemove --window "$WINDOW" 20 8 click 1  # the system menu
+    sleep 0.6
+    xdotool key s
+    if wait_for 10 has_window "環境設定"; then
+      OPTIONS=$(window_of "環境設定")
+      press "$OPTIONS" Tab Tab space  # from the address field over OK to Cancel
+      wait_for 10 bash -c "! xdotool search --onlyvisible --name '^環境設定\$' >/dev/null 2>&1" ||
+        echo "secret_copies: the options dialog stayed open" >&2
+    else
+      echo "secret_copies: the options dialog did not open" >&2
+    fi
+    sleep 0.5
     dump_running window "$WINDOW_PID"
   else
     echo "secret_copies: the window did not appear" >&2

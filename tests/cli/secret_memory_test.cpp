@@ -3,33 +3,19 @@
 // anonymous memory (heap, stacks, anonymous mappings) is searched through /proc/self/mem for
 // the password and for the Authorization header's base64 of admin:password. The router
 // simulator runs in a child process, so its copies of the password are not in this one.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sodium.h>
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "cli/support/cli_run.h"
 #include "router/router_client.h"
 #include "settings/app_settings.h"
+#include "support/process_memory.h"
 #include "tools/router-sim/router_simulator.h"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KORVO_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define KORVO_SANITIZED 1
-#endif
-#endif
 
 namespace korvo {
 namespace {
@@ -38,59 +24,6 @@ namespace {
 // never copies either into memory that is.
 constexpr char kAdminPassword[] = "Kv-7Fq2-Wipe-Me";
 constexpr char kAdminEncoded[] = "YWRtaW46S3YtN0ZxMi1XaXBlLU1l";  // base64 of "admin:" + it
-
-// The occurrences of `needle` in this process's readable anonymous memory. The pages are read
-// through /proc/self/mem into a buffer of their own, which is left out and wiped after each
-// piece, so the search adds no copy that it would find later.
-size_t CopiesInMemory(std::string_view needle) {
-  constexpr size_t kPiece = 1 << 20;
-  const size_t overlap = needle.size() - 1;
-  const size_t bufferSize = kPiece + overlap;
-  void* mapped =
-      mmap(nullptr, bufferSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) {
-    ADD_FAILURE() << "no buffer";
-    return 0;
-  }
-  auto* buffer = static_cast<char*>(mapped);
-  const auto bufferStart = reinterpret_cast<uintptr_t>(buffer);
-  const int mem = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
-  std::ifstream maps("/proc/self/maps");
-  size_t found = 0;
-  std::string line;
-  while (mem >= 0 && std::getline(maps, line)) {
-    uintptr_t start = 0, end = 0;
-    char perms[5] = {};
-    unsigned long long offset = 0, inode = 0;
-    char device[16] = {};
-    int nameAt = 0;
-    if (std::sscanf(line.c_str(), "%lx-%lx %4s %llx %15s %llu %n", &start, &end, perms, &offset,
-                    device, &inode, &nameAt) < 6) {
-      continue;
-    }
-    const std::string_view name = nameAt > 0 ? std::string_view(line).substr(nameAt) : "";
-    const bool anonymous = inode == 0 && (name.empty() || name == "[heap]" ||
-                                          name.starts_with("[stack") || name.starts_with("[anon"));
-    if (perms[0] != 'r' || !anonymous || start == bufferStart) continue;
-    for (uintptr_t at = start; at < end; at += kPiece) {
-      const size_t want = std::min<uintptr_t>(bufferSize, end - at);
-      const ssize_t got = pread(mem, buffer, want, static_cast<off_t>(at));
-      if (got <= 0) break;
-      const size_t pieceEnd = std::min<size_t>(static_cast<size_t>(got), kPiece);
-      for (const char* p = buffer; p < buffer + pieceEnd;) {
-        const void* hit =
-            memmem(p, static_cast<size_t>(buffer + got - p), needle.data(), needle.size());
-        if (hit == nullptr || static_cast<const char*>(hit) >= buffer + pieceEnd) break;
-        ++found;
-        p = static_cast<const char*>(hit) + 1;
-      }
-      sodium_memzero(buffer, static_cast<size_t>(got));
-    }
-  }
-  if (mem >= 0) close(mem);
-  munmap(mapped, bufferSize);
-  return found;
-}
 
 // The router simulator in a child process, with the administrator password; ends with the test.
 class ChildRouter {
@@ -147,8 +80,8 @@ class CountingRouter : public RouterClient {
                          const SecretString& adminPassword, CommandKind kind) override {
     const LinkResult result =
         RouterClient::SendCommand(remoteUser, remotePassword, adminPassword, kind);
-    *passwords_ = CopiesInMemory(kAdminPassword);
-    *encoded_ = CopiesInMemory(kAdminEncoded);
+    *passwords_ = test::CopiesInMemory(kAdminPassword);
+    *encoded_ = test::CopiesInMemory(kAdminEncoded);
     return result;
   }
 
@@ -158,9 +91,7 @@ class CountingRouter : public RouterClient {
 };
 
 TEST(SecretMemoryTest, OneCopyOfThePasswordWhileACommandRunsNoneAfter) {
-#ifdef KORVO_SANITIZED
-  GTEST_SKIP() << "the sanitizers' own memory is too large to search";
-#endif
+  if (test::kSanitized) GTEST_SKIP() << "the sanitizers' own memory is too large to search";
   ChildRouter router;
   ASSERT_FALSE(router.host().empty());
   test::CliHome home;
@@ -174,7 +105,7 @@ TEST(SecretMemoryTest, OneCopyOfThePasswordWhileACommandRunsNoneAfter) {
     settings.connect_rt_pw = SecretString(std::string_view(kAdminPassword));
     ASSERT_TRUE(SaveSettings(files, settings));
   }
-  ASSERT_EQ(CopiesInMemory(kAdminPassword), 0u);  // the search finds no copy of its own
+  ASSERT_EQ(test::CopiesInMemory(kAdminPassword), 0u);  // the search finds no copy of its own
 
   size_t passwords = 99, encoded = 99;
   test::CliRunOptions options;
@@ -188,8 +119,8 @@ TEST(SecretMemoryTest, OneCopyOfThePasswordWhileACommandRunsNoneAfter) {
 
   EXPECT_EQ(passwords, 1u) << "the opened settings hold the only copy";
   EXPECT_EQ(encoded, 0u) << "the credentials and the request are wiped once sent";
-  EXPECT_EQ(CopiesInMemory(kAdminPassword), 0u);
-  EXPECT_EQ(CopiesInMemory(kAdminEncoded), 0u);
+  EXPECT_EQ(test::CopiesInMemory(kAdminPassword), 0u);
+  EXPECT_EQ(test::CopiesInMemory(kAdminEncoded), 0u);
 }
 
 }  // namespace
