@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Counts the copies of the router's passwords in the memory of the running programs, as a
 # core dump of them would hold them. Each program runs against the router simulator on
-# 127.0.0.1 with a throw-away administrator password in its settings (stored encrypted, as
-# the desktop program saves it), with KORVO_ALLOW_CORE_DUMPS=1, and is dumped with gcore:
+# 127.0.0.1 with throw-away administrator and remote-control passwords in its settings (the
+# administrator's stored encrypted, as the desktop program saves it), with KORVO_ALLOW_CORE_DUMPS=1, and is dumped with gcore:
 #   window   the desktop program under Xvfb after its first poll, a reload, a reboot (its
 #            question answered) and the options dialog opened and cancelled, dumped while it
 #            runs
@@ -39,7 +39,9 @@ command -v gcore >/dev/null 2>&1 || { echo "secret_copies: gdb (gcore) is not in
 
 # Eleven characters, as a user's would be: short texts are kept inside their string objects.
 ADMIN_PASSWORD="Kv-$(od -An -N4 -tx1 /dev/urandom | tr -d ' \n')"
+REMOTE_PASSWORD="Rc-$(od -An -N4 -tx1 /dev/urandom | tr -d ' \n')"
 "$SIM" --listen 127.0.0.1:0 --port-file "$WORK/port" --admin-password "$ADMIN_PASSWORD" \
+  --remote-password "$REMOTE_PASSWORD" \
   --reboot-seconds 1 --log "$WORK/requests" >"$WORK/sim.log" 2>&1 &
 SIM_PID=$!
 PIDS+=($SIM_PID)
@@ -63,14 +65,15 @@ connect_domain=$HOST
 router_host=$HOST
 maker_host=$HOST
 connect_rt_pw=$(scramble_password "$ADMIN_PASSWORD")
+connect_pass=$(scramble_password "$REMOTE_PASSWORD")
 INI
 )
 
 count() {  # count NAME CORE: the lines of one dump
-  python3 - "$1" "$2" "$ADMIN_PASSWORD" <<'PY'
+  python3 - "$1" "$2" "$ADMIN_PASSWORD" "$REMOTE_PASSWORD" <<'PY'
 import base64, sys
-name, core, admin = sys.argv[1], sys.argv[2], sys.argv[3]
-remote_user = remote = "quiet-fawn"  # the built-in remote-control account
+name, core, admin, remote = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
+remote_user = "quiet-fawn"  # the built-in remote-control account
 data = open(core, "rb").read()
 patterns = [
     ("admin password", admin.encode()),
@@ -94,7 +97,7 @@ dump_at_exit() {  # dump_at_exit NAME COMMAND...: runs COMMAND under gdb, dumped
     echo "$name: no dump (see below)" >&2
     cat "$WORK/$name.gdb" >&2
   fi
-  rm -f "$WORK/$name.core"
+  [ -n "${SECRET_COPIES_KEEP:-}" ] || rm -f "$WORK/$name.core"
 }
 
 dump_running() {  # dump_running NAME PID

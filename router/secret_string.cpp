@@ -12,6 +12,81 @@ namespace {
 
 std::atomic<secret_testing::ReleaseObserver> releaseObserver{nullptr};
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The vector registers a copy or a comparison of a secret went through keep its bytes until
+// something else is loaded into them, and they are saved to memory by more than the kernel:
+// the dynamic linker's lazy binding stores every one of them on the stack (xsave). Zeroing
+// them after the secret was handled leaves nothing there to be saved.
+__attribute__((target("avx512f"))) void ZeroUpperVectorRegisters() {
+  asm volatile(
+      "vpxord %%zmm16, %%zmm16, %%zmm16\n\t"
+      "vpxord %%zmm17, %%zmm17, %%zmm17\n\t"
+      "vpxord %%zmm18, %%zmm18, %%zmm18\n\t"
+      "vpxord %%zmm19, %%zmm19, %%zmm19\n\t"
+      "vpxord %%zmm20, %%zmm20, %%zmm20\n\t"
+      "vpxord %%zmm21, %%zmm21, %%zmm21\n\t"
+      "vpxord %%zmm22, %%zmm22, %%zmm22\n\t"
+      "vpxord %%zmm23, %%zmm23, %%zmm23\n\t"
+      "vpxord %%zmm24, %%zmm24, %%zmm24\n\t"
+      "vpxord %%zmm25, %%zmm25, %%zmm25\n\t"
+      "vpxord %%zmm26, %%zmm26, %%zmm26\n\t"
+      "vpxord %%zmm27, %%zmm27, %%zmm27\n\t"
+      "vpxord %%zmm28, %%zmm28, %%zmm28\n\t"
+      "vpxord %%zmm29, %%zmm29, %%zmm29\n\t"
+      "vpxord %%zmm30, %%zmm30, %%zmm30\n\t"
+      "vpxord %%zmm31, %%zmm31, %%zmm31\n\t"
+      :
+      :
+      : "xmm16", "xmm17", "xmm18", "xmm19", "xmm20", "xmm21", "xmm22", "xmm23", "xmm24", "xmm25",
+        "xmm26", "xmm27", "xmm28", "xmm29", "xmm30", "xmm31");
+}
+
+__attribute__((target("avx"))) void ZeroAvxRegisters() {
+  asm volatile("vzeroall"
+               :
+               :
+               : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9",
+                 "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
+}
+
+void ZeroSseRegisters() {
+  asm volatile(
+      "pxor %%xmm0, %%xmm0\n\t"
+      "pxor %%xmm1, %%xmm1\n\t"
+      "pxor %%xmm2, %%xmm2\n\t"
+      "pxor %%xmm3, %%xmm3\n\t"
+      "pxor %%xmm4, %%xmm4\n\t"
+      "pxor %%xmm5, %%xmm5\n\t"
+      "pxor %%xmm6, %%xmm6\n\t"
+      "pxor %%xmm7, %%xmm7\n\t"
+      "pxor %%xmm8, %%xmm8\n\t"
+      "pxor %%xmm9, %%xmm9\n\t"
+      "pxor %%xmm10, %%xmm10\n\t"
+      "pxor %%xmm11, %%xmm11\n\t"
+      "pxor %%xmm12, %%xmm12\n\t"
+      "pxor %%xmm13, %%xmm13\n\t"
+      "pxor %%xmm14, %%xmm14\n\t"
+      "pxor %%xmm15, %%xmm15\n\t"
+      :
+      :
+      : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10",
+        "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
+}
+
+void ZeroVectorRegisters() {
+  static const bool avx512 = __builtin_cpu_supports("avx512f");
+  static const bool avx = __builtin_cpu_supports("avx");
+  if (avx512) ZeroUpperVectorRegisters();
+  if (avx) {
+    ZeroAvxRegisters();
+  } else {
+    ZeroSseRegisters();
+  }
+}
+#else
+void ZeroVectorRegisters() {}
+#endif
+
 char* AllocateBlock(size_t capacity) {
   return capacity == 0 ? nullptr : new char[capacity]();
 }
@@ -19,6 +94,7 @@ char* AllocateBlock(size_t capacity) {
 void FreeBlock(char* block, size_t capacity) {
   if (block == nullptr) return;
   sodium_memzero(block, capacity);
+  ZeroVectorRegisters();
   if (const secret_testing::ReleaseObserver observer = releaseObserver.load()) {
     observer(block, capacity);
   }
@@ -32,6 +108,10 @@ struct BlockRelease {
 };
 
 }  // namespace
+
+void ClearSecretRegisters() {
+  ZeroVectorRegisters();
+}
 
 namespace secret_testing {
 void SetReleaseObserver(ReleaseObserver observer) {
@@ -105,6 +185,7 @@ SecretString SecretBuffer::Finish() && {
   // The block is the shared pointer's at once: were its own bookkeeping not to be had, it
   // frees (and wipes) the block itself before it throws.
   std::shared_ptr<const char> block(std::exchange(data_, nullptr), BlockRelease{capacity});
+  ZeroVectorRegisters();  // what the building copied through them
   return SecretString(std::move(block), size);
 }
 

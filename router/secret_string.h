@@ -98,6 +98,11 @@ class SecretString {
   size_t size_ = 0;
 };
 
+// Zeroes the processor's vector registers, which a copy, comparison or cipher of a secret
+// leaves its bytes in (the dynamic linker saves them all to the stack when it binds a symbol).
+// Done by Finish() and when a block is freed; for other code that handled a secret's bytes.
+void ClearSecretRegisters();
+
 namespace secret_testing {
 // Called with every block just before it is freed, after it was wiped: `bytes` and `size`
 // cover the whole block. For tests that check the wiping; nullptr (the default) for none.

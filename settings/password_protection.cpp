@@ -85,6 +85,7 @@ std::optional<std::string> PasswordProtection::Protect(std::string_view password
       reinterpret_cast<const unsigned char*>(password.data()), password.size(),
       reinterpret_cast<const unsigned char*>(keyName.data()), keyName.size(), nullptr,
       sealed.data(), holder.key.data());
+  ClearSecretRegisters();  // the password went through them
 
   const int variant = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
   std::string text(sodium_base64_ENCODED_LEN(sealed.size(), variant), '\0');
