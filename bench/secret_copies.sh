@@ -14,10 +14,11 @@
 # Authorization header's base64 of user:password for each, in UTF-8 and in UTF-16 (Qt's own
 # texts). One line per program and pattern.
 #   bench/secret_copies.sh [BUILD_DIR]      (default build)
+#   SECRET_COPIES_KEEP=1 ...                keep the temporary folder and the dumps
 # Needs gdb (gcore), python3, and for the window Xvfb and xdotool; a program whose tools are
 # missing is left out.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 BUILD_DIR=${1:-build}
 SIM="$BUILD_DIR/tools/router-sim/korvo-router-sim"
 CLI="$BUILD_DIR/cli/korvo-wimax"
@@ -29,7 +30,7 @@ PIDS=()
 cleanup() {
   for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
-  [ -n "${SECRET_COPIES_KEEP:-}" ] && echo "kept $WORK" || rm -rf "$WORK"
+  if [ -n "${SECRET_COPIES_KEEP:-}" ]; then echo "kept $WORK"; else rm -rf "$WORK"; fi
 }
 trap cleanup EXIT
 # shellcheck source=scripts/lib/headless.sh
@@ -44,7 +45,7 @@ REMOTE_PASSWORD="Rc-$(od -An -N4 -tx1 /dev/urandom | tr -d ' \n')"
   --remote-password "$REMOTE_PASSWORD" \
   --reboot-seconds 1 --log "$WORK/requests" >"$WORK/sim.log" 2>&1 &
 SIM_PID=$!
-PIDS+=($SIM_PID)
+PIDS+=("$SIM_PID")
 wait_for 10 test -s "$WORK/port" || { echo "secret_copies: the simulator wrote no port" >&2; exit 1; }
 HOST="127.0.0.1:$(tr -d ' \n' <"$WORK/port")"
 
@@ -118,7 +119,7 @@ if command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1 && [ -x
   if command -v trayer >/dev/null 2>&1; then  # a tray, as on a desktop
     trayer --edge top --align right --widthtype pixel --width 120 --height 24 \
       --transparent false >"$WORK/trayer.log" 2>&1 &
-    PIDS+=($!)
+    PIDS+=("$!")
   fi
   window_of() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
   has_window() { [ -n "$(window_of "$1")" ]; }
@@ -129,7 +130,7 @@ if command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1 && [ -x
   }
   QT_QPA_PLATFORM=xcb "$PROGRAM" >"$WORK/window.log" 2>&1 &
   WINDOW_PID=$!
-  PIDS+=($WINDOW_PID)
+  PIDS+=("$WINDOW_PID")
   if wait_for 20 has_window "Korvo WiMAX Tool"; then
     WINDOW=$(window_of "Korvo WiMAX Tool")
     sleep 2              # the first poll
@@ -171,7 +172,7 @@ sed 's/^reload_cycle=.*/reload_cycle=1000/' "$SETTINGS" >"$WORK/fast.ini"
 chmod 600 "$WORK/fast.ini"
 "$CLI" --settings "$WORK/fast.ini" status --watch >"$WORK/watch.log" 2>&1 &
 WATCH_PID=$!
-PIDS+=($WATCH_PID)
+PIDS+=("$WATCH_PID")
 sleep 2.5
 dump_running watch "$WATCH_PID"
 kill -TERM "$WATCH_PID"
@@ -181,7 +182,7 @@ sleep 1.5
 if [ -x "$SERVE" ]; then
   "$SERVE" --settings "$WORK/fast.ini" serve --metrics 127.0.0.1:0 >"$WORK/serve.log" 2>&1 &
   SERVE_PID=$!
-  PIDS+=($SERVE_PID)
+  PIDS+=("$SERVE_PID")
   sleep 3
   if kill -0 "$SERVE_PID" 2>/dev/null; then
     dump_running serve "$SERVE_PID"

@@ -123,10 +123,9 @@ int main(int argc, char** argv) {
     } else if (arg == "--charging") {
       state.charging = true;
     } else if (arg == "--listen" || arg == "--admin-password" || arg == "--remote-password" ||
-               arg == "--fault" ||
-               arg == "--permit" || arg == "--port-file" || arg == "--reboot-seconds" ||
-               arg == "--drip-ms" || arg == "--log" || arg == "--battery" || arg == "--radio" ||
-               arg == "--connection") {
+               arg == "--fault" || arg == "--permit" || arg == "--port-file" ||
+               arg == "--reboot-seconds" || arg == "--drip-ms" || arg == "--log" ||
+               arg == "--battery" || arg == "--radio" || arg == "--connection") {
       const std::optional<std::string_view> v = value();
       if (!v) return Fail(std::string(arg) + " needs a value");
       if (arg == "--listen") {
