@@ -10,9 +10,12 @@
 #   watch    korvo-wimax status --watch after two polls, dumped while it runs
 #   reboot   korvo-wimax --yes reboot, dumped at its exit
 #   serve    korvo-wimax-serve after two polls, dumped while it runs
-# The dump is searched for the administrator password, the remote-control password, and the
+# The dump is searched for the administrator password, the remote-control password, the
 # Authorization header's base64 of user:password for each, in UTF-8 and in UTF-16 (Qt's own
-# texts). One line per program and pattern.
+# texts), and for the older scrambled stored form of each, which reverses to the password
+# (the settings start with both in it; the window's save replaces the administrator's by the
+# encrypted form, the remote-control password is never written). One line per program and
+# pattern.
 #   bench/secret_copies.sh [BUILD_DIR]      (default build)
 #   SECRET_COPIES_KEEP=1 ...                keep the temporary folder and the dumps
 # Needs gdb (gcore), python3, and for the window Xvfb and xdotool; a program whose tools are
@@ -76,11 +79,18 @@ import base64, sys
 name, core, admin, remote = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
 remote_user = "quiet-fawn"  # the built-in remote-control account
 data = open(core, "rb").read()
+def scrambled(text):  # the older stored form, which reverses to the password
+    b = bytearray(text.encode())
+    for i, c in enumerate(b):
+        b[i] = ((c << 1) | (c >> 7)) & 0xFF if i % 2 == 0 else ((c >> 1) | (c << 7)) & 0xFF
+    return base64.b64encode(bytes(b))
 patterns = [
     ("admin password", admin.encode()),
     ("admin base64 admin:pw", base64.b64encode(b"admin:" + admin.encode())),
     ("remote password", remote.encode()),
     ("remote base64 user:pw", base64.b64encode(f"{remote_user}:{remote}".encode())),
+    ("admin older stored form", scrambled(admin)),
+    ("remote older stored form", scrambled(remote)),
 ]
 for label, p in patterns:
     print(f"{name:8} {label:24} utf-8 {data.count(p):3}  utf-16 {data.count(p.decode().encode('utf-16-le')):3}")
