@@ -1,5 +1,7 @@
 #include "settings/app_settings.h"
 
+#include <sodium.h>
+
 #include <cerrno>
 #include <limits>
 #include <system_error>
@@ -36,7 +38,9 @@ SecretString ReadPassword(const Profile& profile, const PasswordProtection& prot
                           std::string_view key, std::string_view fallback) {
   auto value = NonEmpty(profile, kRouterInfo, key);
   if (!value) return SecretString(fallback);
-  return protection.Unprotect(*value, key).value_or(SecretString());
+  SecretString opened = protection.Unprotect(*value, key).value_or(SecretString());
+  sodium_memzero(value->data(), value->size());  // the older stored form reverses to it
+  return opened;
 }
 
 // UTF-16 code units of a UTF-8 text: four-byte sequences count twice.
@@ -239,6 +243,7 @@ AppSettings LoadSettings(const SettingsFiles& files, int32_t desktopWidth, int32
     auto opened = protection.Unprotect(*stored, "connect_rt_pw", &report);
     if (opened) {
       s.connect_rt_pw = std::move(*opened);
+      sodium_memzero(stored->data(), stored->size());
     } else {
       s.unopenedRtPw = std::move(*stored);
       s.rtPwKeyProblem = ProblemOf(report.fault);
