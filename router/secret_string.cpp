@@ -73,11 +73,22 @@ void ZeroSseRegisters() {
         "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
 }
 
+// Read once at start-up: a guarded first use would call into the C++ library, whose lazy
+// binding would save the very registers about to be zeroed.
+struct VectorFeatures {
+  bool avx512 = false;
+  bool avx = false;
+  VectorFeatures() {
+    __builtin_cpu_init();
+    avx512 = __builtin_cpu_supports("avx512f");
+    avx = __builtin_cpu_supports("avx");
+  }
+};
+const VectorFeatures vectorFeatures;
+
 void ZeroVectorRegisters() {
-  static const bool avx512 = __builtin_cpu_supports("avx512f");
-  static const bool avx = __builtin_cpu_supports("avx");
-  if (avx512) ZeroUpperVectorRegisters();
-  if (avx) {
+  if (vectorFeatures.avx512) ZeroUpperVectorRegisters();
+  if (vectorFeatures.avx) {
     ZeroAvxRegisters();
   } else {
     ZeroSseRegisters();
@@ -93,6 +104,8 @@ char* AllocateBlock(size_t capacity) {
 
 void FreeBlock(char* block, size_t capacity) {
   if (block == nullptr) return;
+  // First: the wiping is a call into libsodium, which may be bound only now.
+  ZeroVectorRegisters();
   sodium_memzero(block, capacity);
   ZeroVectorRegisters();
   if (const secret_testing::ReleaseObserver observer = releaseObserver.load()) {
@@ -184,8 +197,8 @@ SecretString SecretBuffer::Finish() && {
   const size_t capacity = std::exchange(capacity_, 0);
   // The block is the shared pointer's at once: were its own bookkeeping not to be had, it
   // frees (and wipes) the block itself before it throws.
-  std::shared_ptr<const char> block(std::exchange(data_, nullptr), BlockRelease{capacity});
   ZeroVectorRegisters();  // what the building copied through them
+  std::shared_ptr<const char> block(std::exchange(data_, nullptr), BlockRelease{capacity});
   return SecretString(std::move(block), size);
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "router/secret_string.h"
 #include "settings/atomic_file.h"
 #include "settings/windows_text.h"
 
@@ -173,10 +174,14 @@ Profile::LoadResult Profile::Load(const std::string& path, int* error) {
     }
     text.append(buffer, static_cast<size_t>(n));
   }
+  // Before any other call: the copies went through the vector registers, which binding a
+  // symbol saves to the stack.
+  ClearSecretRegisters();
   close(fd);
   sodium_memzero(buffer, sizeof buffer);
   Parse(text);
   Wipe(text);
+  ClearSecretRegisters();
   return LoadResult::Loaded;
 }
 
@@ -331,8 +336,10 @@ std::string Profile::Serialize() const {
 
 bool Profile::Save(const std::string& path, int* error) const {
   std::string bytes = Serialize();
+  ClearSecretRegisters();
   const bool saved = WriteFileAtomically(path, bytes, 0600, error);
   Wipe(bytes);
+  ClearSecretRegisters();
   return saved;
 }
 
