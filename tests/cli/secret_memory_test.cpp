@@ -1,12 +1,16 @@
-// How many copies of the administrator password korvo-wimax keeps in its memory: one, the
+// How many copies of the router's passwords korvo-wimax keeps in its memory: one of each, the
 // opened settings, while it runs a command; none once the command is done. The process's own
 // anonymous memory (heap, stacks, anonymous mappings) is searched through /proc/self/mem for
-// the password and for the Authorization header's base64 of admin:password. The router
+// the passwords, the Authorization header's base64 of user:password and the stored form the
+// remote-control password was read from. The router
 // simulator runs in a child process, so its copies of the password are not in this one.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,9 +25,29 @@ namespace korvo {
 namespace {
 
 // Only in the program's read-only data, which is file-backed and not searched: the test itself
-// never copies either into memory that is.
+// never copies any of them into memory that is.
 constexpr char kAdminPassword[] = "Kv-7Fq2-Wipe-Me";
-constexpr char kAdminEncoded[] = "YWRtaW46S3YtN0ZxMi1XaXBlLU1l";  // base64 of "admin:" + it
+constexpr char kRemotePassword[] = "Rc-4Hw8-Wipe";
+// The older scrambled form of kRemotePassword, which reverses to it: the settings file keeps
+// the remote-control password so, as it is never written.
+constexpr char kRemoteStored[] = "pLFaGpC7cJautOCy";
+
+// What is searched for, and how many copies there may be while the command runs (the opened
+// settings hold one of each password) and after it.
+struct Secret {
+  const char* name;
+  const char* text;
+  size_t whileRunning;
+  size_t after;
+};
+constexpr Secret kSecrets[] = {
+    {"administrator password", kAdminPassword, 1, 0},
+    {"administrator Authorization", "YWRtaW46S3YtN0ZxMi1XaXBlLU1l", 0, 0},
+    {"remote-control password", kRemotePassword, 1, 0},
+    {"remote-control Authorization", "cXVpZXQtZmF3bjpSYy00SHc4LVdpcGU=", 0, 0},
+    {"remote-control stored form", kRemoteStored, 0, 0},
+};
+constexpr size_t kSecretCount = std::size(kSecrets);
 
 // The router simulator in a child process, with the administrator password; ends with the test.
 class ChildRouter {
@@ -39,6 +63,7 @@ class ChildRouter {
       if (!sim.Start()) _exit(1);
       sim::RouterState state = sim.state();
       state.adminPassword = kAdminPassword;
+      state.remotePassword = kRemotePassword;
       sim.SetState(state);
       const std::string host = sim.hostText();
       if (write(port[1], host.data(), host.size()) != static_cast<ssize_t>(host.size())) _exit(1);
@@ -72,55 +97,70 @@ class ChildRouter {
 // The real router link; the copies in memory are counted right after the command was sent.
 class CountingRouter : public RouterClient {
  public:
-  CountingRouter(const std::string& routerHost, const std::string& makerHost, size_t* passwords,
-                 size_t* encoded)
-      : RouterClient(routerHost, makerHost), passwords_(passwords), encoded_(encoded) {}
+  CountingRouter(const std::string& routerHost, const std::string& makerHost, size_t* counts)
+      : RouterClient(routerHost, makerHost), counts_(counts) {}
 
   LinkResult SendCommand(const std::string& remoteUser, const SecretString& remotePassword,
                          const SecretString& adminPassword, CommandKind kind) override {
     const LinkResult result =
         RouterClient::SendCommand(remoteUser, remotePassword, adminPassword, kind);
-    *passwords_ = test::CopiesInMemory(kAdminPassword);
-    *encoded_ = test::CopiesInMemory(kAdminEncoded);
+    for (size_t i = 0; i < kSecretCount; ++i) counts_[i] = test::CopiesInMemory(kSecrets[i].text);
     return result;
   }
 
  private:
-  size_t* passwords_;
-  size_t* encoded_;
+  size_t* counts_;
 };
 
-TEST(SecretMemoryTest, OneCopyOfThePasswordWhileACommandRunsNoneAfter) {
-  if (test::kSanitized) GTEST_SKIP() << "the sanitizers' own memory is too large to search";
-  ChildRouter router;
-  ASSERT_FALSE(router.host().empty());
-  test::CliHome home;
+// The administrator password stored encrypted, as the desktop program saves it; the
+// remote-control password in the older form, written with the file's own calls so that no
+// string of the test holds it.
+void WriteSettings(const test::CliHome& home, const std::string& host) {
+  test::WriteFile(home.SettingsPath(), "[application_info]\n[router_info]\nrouter_host=" + host +
+                                           "\nmaker_host=" + host + "\n");
+  const SettingsFiles files = SettingsFiles::ForUser(kProgramBaseName, home.env());
   {
-    const std::string& host = router.host();
-    test::WriteFile(home.SettingsPath(),
-                    "[router_info]\nrouter_host=" + host + "\nmaker_host=" + host + "\n");
-    const SettingsFiles files = SettingsFiles::ForUser(kProgramBaseName, home.env());
     AppSettings settings = LoadSettings(files, 0, 0);
     settings.connect_domain = host;
     settings.connect_rt_pw = SecretString(std::string_view(kAdminPassword));
     ASSERT_TRUE(SaveSettings(files, settings));
   }
-  ASSERT_EQ(test::CopiesInMemory(kAdminPassword), 0u);  // the search finds no copy of its own
+  const int fd = open(files.profilePath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  constexpr std::string_view kKey = "connect_pass=";
+  ASSERT_EQ(write(fd, kKey.data(), kKey.size()), static_cast<ssize_t>(kKey.size()));
+  ASSERT_EQ(write(fd, kRemoteStored, sizeof kRemoteStored - 1),
+            static_cast<ssize_t>(sizeof kRemoteStored - 1));
+  ASSERT_EQ(write(fd, "\n", 1), 1);
+  close(fd);
+}
 
-  size_t passwords = 99, encoded = 99;
+TEST(SecretMemoryTest, OneCopyOfEachPasswordWhileACommandRunsNoneAfter) {
+  if (test::kSanitized) GTEST_SKIP() << "the sanitizers' own memory is too large to search";
+  ChildRouter router;
+  ASSERT_FALSE(router.host().empty());
+  test::CliHome home;
+  WriteSettings(home, router.host());
+  for (const Secret& secret : kSecrets) {  // the search finds no copy of its own
+    ASSERT_EQ(test::CopiesInMemory(secret.text), 0u) << secret.name;
+  }
+
+  size_t counts[kSecretCount];
+  std::fill(std::begin(counts), std::end(counts), 99);
   test::CliRunOptions options;
   options.makeRouter = [&](const std::string& routerHost, const std::string& makerHost) {
-    return std::make_unique<CountingRouter>(routerHost, makerHost, &passwords, &encoded);
+    return std::make_unique<CountingRouter>(routerHost, makerHost, counts);
   };
   const test::CliRun status = home.Run({"status"});
   ASSERT_EQ(status.exitStatus, 0) << status.err;
   const test::CliRun reboot = home.Run({"--yes", "reboot"}, options);
   ASSERT_EQ(reboot.exitStatus, 0) << reboot.err;
 
-  EXPECT_EQ(passwords, 1u) << "the opened settings hold the only copy";
-  EXPECT_EQ(encoded, 0u) << "the credentials and the request are wiped once sent";
-  EXPECT_EQ(test::CopiesInMemory(kAdminPassword), 0u);
-  EXPECT_EQ(test::CopiesInMemory(kAdminEncoded), 0u);
+  for (size_t i = 0; i < kSecretCount; ++i) {
+    SCOPED_TRACE(kSecrets[i].name);
+    EXPECT_EQ(counts[i], kSecrets[i].whileRunning);
+    EXPECT_EQ(test::CopiesInMemory(kSecrets[i].text), kSecrets[i].after);
+  }
 }
 
 }  // namespace
