@@ -207,8 +207,8 @@ bool CTessel3Dlg::RunOptionsDialog() {
       c.settings = record;
       lastPass = true;
     } else {
-      const std::string oldPassword = c.settings.connect_rt_pw;
-      const std::string newPassword = record.connect_rt_pw;
+      const SecretString oldPassword = c.settings.connect_rt_pw;
+      const SecretString newPassword = record.connect_rt_pw;
       const LinkResult result =
           RunAway([this, newPassword] { return services_.router->SetAdminPassword(newPassword); });
       if (result != kLinkOk) {

@@ -34,8 +34,9 @@ struct Controller::Life {
 struct Controller::RunContext {
   std::optional<std::string> host;
   std::string user;
-  std::string password;
-  std::string adminPassword;
+  // Share the settings' blocks: the run adds no copy of either password.
+  SecretString password;
+  SecretString adminPassword;
   CommandKind switchKind = kCommandSwitchFromWimax;
   LinkResult result = kLinkOk;
   LinkFailure failure;  // read on the worker thread right after the router call

@@ -115,9 +115,9 @@ COptionDlg::~COptionDlg() = default;
 
 void COptionDlg::UpdateData(bool saveAndValidate) {
   if (saveAndValidate) {
-    password = passwordEdit.text().toStdString();
+    password = passwordEdit.secretText();
   } else {
-    passwordEdit.setText(FromUtf8(password));
+    passwordEdit.setSecretText(password);
   }
 }
 

@@ -49,7 +49,7 @@ class COptionDlg : public DialogBase {
   const AppSettings settingsAtOpen;
   const bool setupMode;
   const bool retryMode;
-  std::string password;
+  SecretString password;
   CEditPass passwordEdit;
   QLineEdit addressEdit;
 

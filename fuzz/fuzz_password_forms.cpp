@@ -43,12 +43,12 @@ bool Writable(std::string_view text) {
 }
 
 void CheckLegacy(std::string_view stored) {
-  const std::optional<std::string> opened = korvo::UnscramblePassword(stored);
+  const std::optional<korvo::SecretString> opened = korvo::UnscramblePassword(stored);
   if (!opened) return;
   FUZZ_CHECK(opened->size() <= 64);
-  for (char c : *opened) FUZZ_CHECK(c != '\0' && static_cast<unsigned char>(c) < 0x80);
+  for (char c : opened->view()) FUZZ_CHECK(c != '\0' && static_cast<unsigned char>(c) < 0x80);
   // What the legacy form holds, it holds again.
-  const std::optional<std::string> again = korvo::ScramblePassword(*opened);
+  const std::optional<std::string> again = korvo::ScramblePassword(opened->view());
   FUZZ_CHECK(again.has_value());
   FUZZ_CHECK(korvo::UnscramblePassword(*again) == opened);
 }
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Arbitrary stored text.
   CheckLegacy(text);
-  const std::optional<std::string> opened = protection.Unprotect(text, keyName);
+  const std::optional<korvo::SecretString> opened = protection.Unprotect(text, keyName);
   if (text.starts_with(korvo::kProtectedPrefix)) {
     FUZZ_CHECK(!opened.has_value());  // nobody but the key's holder makes a value that opens
   } else {

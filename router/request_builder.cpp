@@ -1,15 +1,30 @@
 #include "router/request_builder.h"
 
-#include "router/encodings.h"
+#include <sodium.h>
+
+#include <utility>
 
 namespace korvo {
 namespace {
 
 constexpr const char* kCommandBody = "DISABLED_CHECKBOX=&CHECK_ACTION_MODE=1&SESSION_ID=";
+// Room for every request that is sent: it is built in one block that never moves.
+constexpr size_t kRequestCapacity = kMaxRequestChars + 1;
 
-std::optional<std::string> Fitting(std::string request) {
+std::optional<SecretString> Fitting(SecretBuffer request) {
   if (request.size() > kMaxRequestChars) return std::nullopt;
-  return request;
+  return std::move(request).Finish();
+}
+
+// Appends standard base64 (with padding) of `bytes`.
+void AppendBase64(SecretBuffer& out, std::string_view bytes) {
+  const int variant = sodium_base64_VARIANT_ORIGINAL;
+  const size_t start = out.size();
+  const size_t room = sodium_base64_ENCODED_LEN(bytes.size(), variant);  // with its NUL
+  out.resize(start + room);
+  sodium_bin2base64(out.data() + start, room, reinterpret_cast<const unsigned char*>(bytes.data()),
+                    bytes.size(), variant);
+  out.resize(start + room - 1);
 }
 
 }  // namespace
@@ -48,24 +63,24 @@ const char* CommandPath(CommandKind kind, std::string_view user) {
   return nullptr;
 }
 
-std::string EncodeCredentials(std::string_view user, std::string_view password) {
-  std::string joined;
-  joined.reserve(user.size() + 1 + password.size());
+SecretString EncodeCredentials(std::string_view user, std::string_view password) {
+  SecretBuffer joined(user.size() + 1 + password.size());
   joined.append(user).append(":").append(password);
   // The router's firmware keeps at most 99 bytes of either form; longer credentials are sent
   // cut, and the router refuses them.
   if (joined.size() > kMaxCredentialBytes) joined.resize(kMaxCredentialBytes);
-  std::string encoded = Base64Encode(joined.data(), joined.size());
+  SecretBuffer encoded((joined.size() + 2) / 3 * 4 + 1);
+  AppendBase64(encoded, joined.view());
   if (encoded.size() > kMaxEncodedCredentials) encoded.resize(kMaxEncodedCredentials);
-  return encoded;
+  return std::move(encoded).Finish();
 }
 
-std::optional<std::string> BuildGetRequest(PageKind page, std::string_view user,
-                                           std::string_view password) {
+std::optional<SecretString> BuildGetRequest(PageKind page, std::string_view user,
+                                            std::string_view password) {
   const char* path = PagePath(page);
   if (path == nullptr) return std::nullopt;
-  std::string request = "GET ";
-  request.append(path).append(" HTTP/1.0\r\n");
+  SecretBuffer request(kRequestCapacity);
+  request.append("GET ").append(path).append(" HTTP/1.0\r\n");
   request.append("Connection: Keep-Alive\r\n");
   if (PageCarriesCredentials(page)) {
     request.append("Authorization: Basic ").append(EncodeCredentials(user, password));
@@ -75,16 +90,16 @@ std::optional<std::string> BuildGetRequest(PageKind page, std::string_view user,
   return Fitting(std::move(request));
 }
 
-std::optional<std::string> BuildCommandRequest(CommandKind kind, std::string_view user,
-                                               std::string_view password,
-                                               const std::optional<std::string>& sessionId,
-                                               std::string_view host) {
+std::optional<SecretString> BuildCommandRequest(CommandKind kind, std::string_view user,
+                                                std::string_view password,
+                                                const std::optional<std::string>& sessionId,
+                                                std::string_view host) {
   const char* path = CommandPath(kind, user);
   if (path == nullptr) return std::nullopt;
   std::string body = kCommandBody;
   if (sessionId) body.append(*sessionId);
-  std::string request = "POST ";
-  request.append(path).append(" HTTP/1.1\r\n");
+  SecretBuffer request(kRequestCapacity);
+  request.append("POST ").append(path).append(" HTTP/1.1\r\n");
   request.append("HOST: ").append(host).append("\r\n");
   request.append("Connection: keep-alive\r\n");
   request.append("Authorization: Basic ").append(EncodeCredentials(user, password));
@@ -97,20 +112,21 @@ std::optional<std::string> BuildCommandRequest(CommandKind kind, std::string_vie
   return Fitting(std::move(request));
 }
 
-std::optional<std::string> BuildPasswordSetupRequest(std::string_view newPassword,
-                                                     std::string_view sessionId,
-                                                     std::string_view host) {
-  std::string body = "INIT_PASSWD=";
-  body.append(newPassword).append("&INIT_RETRY_PASSWD=").append(newPassword);
+std::optional<SecretString> BuildPasswordSetupRequest(std::string_view newPassword,
+                                                      std::string_view sessionId,
+                                                      std::string_view host) {
+  SecretBuffer body(kRequestCapacity);
+  body.append("INIT_PASSWD=").append(newPassword).append("&INIT_RETRY_PASSWD=").append(newPassword);
   body.append("&").append(kCommandBody).append(sessionId);
   if (body.size() > kMaxSetupBodyChars) return std::nullopt;
-  std::string request = "POST /index.cgi/wizard_password_set HTTP/1.1\r\n";
+  SecretBuffer request(kRequestCapacity);
+  request.append("POST /index.cgi/wizard_password_set HTTP/1.1\r\n");
   request.append("HOST: ").append(host).append("\r\n");
   request.append("Connection: keep-alive\r\n");
   request.append("Content-Length: ").append(std::to_string(body.size())).append("\r\n");
   request.append("Content-Type: application/x-www-form-urlencoded\r\n");
   request.append("\r\n");
-  request.append(body);
+  request.append(body.view());
   return Fitting(std::move(request));
 }
 

@@ -1,4 +1,5 @@
 // The requests the router link sends, built as plain text exactly as the router expects them.
+// Requests that carry a password, and the credentials themselves, are built in wiped memory.
 #pragma once
 
 #include <optional>
@@ -6,6 +7,7 @@
 #include <string_view>
 
 #include "router/link_types.h"
+#include "router/secret_string.h"
 
 namespace korvo {
 
@@ -24,18 +26,18 @@ bool PageCarriesCredentials(PageKind page);
 const char* CommandPath(CommandKind kind, std::string_view user);
 
 // base64 of "user:password", both cut as the router's firmware expects.
-std::string EncodeCredentials(std::string_view user, std::string_view password);
+SecretString EncodeCredentials(std::string_view user, std::string_view password);
 
-std::optional<std::string> BuildGetRequest(PageKind page, std::string_view user,
-                                           std::string_view password);
+std::optional<SecretString> BuildGetRequest(PageKind page, std::string_view user,
+                                            std::string_view password);
 // `host` is the router's well-known host text as configured (the "HOST: " value).
-std::optional<std::string> BuildCommandRequest(CommandKind kind, std::string_view user,
-                                               std::string_view password,
-                                               const std::optional<std::string>& sessionId,
-                                               std::string_view host);
-std::optional<std::string> BuildPasswordSetupRequest(std::string_view newPassword,
-                                                     std::string_view sessionId,
-                                                     std::string_view host);
+std::optional<SecretString> BuildCommandRequest(CommandKind kind, std::string_view user,
+                                                std::string_view password,
+                                                const std::optional<std::string>& sessionId,
+                                                std::string_view host);
+std::optional<SecretString> BuildPasswordSetupRequest(std::string_view newPassword,
+                                                      std::string_view sessionId,
+                                                      std::string_view host);
 
 // Status code of an answer's first line: the digits after the blanks that follow the first
 // "HTTP". -1 when there is no "HTTP", no blank after it or no digit there.

@@ -140,7 +140,7 @@ class ExchangeSocket {
   int fd_;
 };
 
-bool SendAll(int fd, const std::string& data) {
+bool SendAll(int fd, const SecretString& data) {
   size_t sent = 0;
   while (sent < data.size()) {
     const ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
@@ -276,14 +276,15 @@ bool RouterClient::ConnectWithTimeout(int fd, const std::string& hostText) {
 }
 
 LinkResult RouterClient::GetPage(const std::optional<std::string>& host, const std::string& user,
-                                 const std::string& password, PageKind page) {
+                                 const SecretString& password, PageKind page) {
   return Get(host && !host->empty() ? *host : routerHost_, user, password, page);
 }
 
 LinkResult RouterClient::Get(const std::string& hostText, const std::string& user,
-                             const std::string& password, PageKind page) {
+                             const SecretString& password, PageKind page) {
   NoteTarget(hostText);
-  const std::optional<std::string> request = BuildGetRequest(page, user, password);
+  // Wiped when the exchange ends, however it ends.
+  const std::optional<SecretString> request = BuildGetRequest(page, user, password.view());
   if (!request) {
     Fail(LinkCause::SendFailed);  // never sent
     return kLinkSendFailed;
@@ -357,7 +358,7 @@ LinkResult RouterClient::ReadPage(LineReader& reader, const char* statusLine, si
   return result;
 }
 
-LinkResult RouterClient::PostForm(const std::string& request, int kind) {
+LinkResult RouterClient::PostForm(const SecretString& request, int kind) {
   const std::optional<sockaddr_in> address = Resolve(routerHost_, true);
   if (!address) return kLinkNoConnection;
   ExchangeSocket socket;
@@ -396,7 +397,7 @@ LinkResult RouterClient::PostForm(const std::string& request, int kind) {
 }
 
 LinkResult RouterClient::FetchStatusGated(PageKind page, const std::optional<std::string>& host,
-                                          const std::string& user, const std::string& password,
+                                          const std::string& user, const SecretString& password,
                                           RouterStatus* status, std::optional<int> formFilter,
                                           SessionSnapshot* session) {
   LinkGateHold gate(*gate_);
@@ -432,15 +433,15 @@ LinkResult RouterClient::FetchStatusGated(PageKind page, const std::optional<std
 }
 
 LinkResult RouterClient::FetchStatus(PageKind page, const std::optional<std::string>& host,
-                                     const std::string& user, const std::string& password,
+                                     const std::string& user, const SecretString& password,
                                      RouterStatus* status) {
   const OperationScope operation(LinkStep::StatusPage);
   return FetchStatusGated(page, host, user, password, status, std::nullopt, nullptr);
 }
 
 LinkResult RouterClient::SendCommand(const std::string& remoteUser,
-                                     const std::string& remotePassword,
-                                     const std::string& adminPassword, CommandKind kind) {
+                                     const SecretString& remotePassword,
+                                     const SecretString& adminPassword, CommandKind kind) {
   const OperationScope operation(LinkStep::AdminPage);
   // A kind without a command page builds no request: nothing is read or sent.
   if (CommandPath(kind, "admin") == nullptr) {
@@ -453,7 +454,7 @@ LinkResult RouterClient::SendCommand(const std::string& remoteUser,
   static const std::string kAdmin = "admin";
   SessionSnapshot session;
   const std::string* user = &kAdmin;
-  const std::string* password = &adminPassword;
+  const SecretString* password = &adminPassword;
   LinkResult result =
       FetchStatusGated(kPageInfoBtn, std::nullopt, kAdmin, adminPassword, nullptr, kind, &session);
   if (result == kLinkRefused) return result;
@@ -473,8 +474,8 @@ LinkResult RouterClient::SendCommand(const std::string& remoteUser,
 
   const StepScope post(LinkStep::CommandPost);
   LinkGateHold gate(*gate_);
-  const std::optional<std::string> request = BuildCommandRequest(
-      kind, *user, *password,
+  const std::optional<SecretString> request = BuildCommandRequest(
+      kind, *user, password->view(),
       session.captured ? std::optional<std::string>(session.id) : std::nullopt, routerHost_);
   if (!request) {
     NoteTarget(routerHost_);
@@ -487,7 +488,7 @@ LinkResult RouterClient::SendCommand(const std::string& remoteUser,
 LinkResult RouterClient::ProbeRootGated(std::optional<int> formFilter, SessionSnapshot* session) {
   LinkGateHold gate(*gate_);
   if (formFilter) pageState_.PrepareSessionCapture(*formFilter);
-  const LinkResult result = Get(routerHost_, std::string(), std::string(), kPageRoot);
+  const LinkResult result = Get(routerHost_, std::string(), SecretString(), kPageRoot);
   if (session != nullptr) {
     session->captured = pageState_.sessionCaptured();
     session->id = pageState_.session_id();
@@ -505,7 +506,7 @@ LinkResult RouterClient::ProbeRoot() {
   return ProbeRootGated(std::nullopt, nullptr);
 }
 
-LinkResult RouterClient::SetAdminPassword(const std::string& newPassword) {
+LinkResult RouterClient::SetAdminPassword(const SecretString& newPassword) {
   const OperationScope operation(LinkStep::PasswordSetup);
   SessionSnapshot session;
   LinkResult result = ProbeRootGated(kAnyForm, &session);
@@ -513,8 +514,8 @@ LinkResult RouterClient::SetAdminPassword(const std::string& newPassword) {
 
   LinkGateHold gate(*gate_);
   // The last session id captured, whether or not the root page held one.
-  const std::optional<std::string> request =
-      BuildPasswordSetupRequest(newPassword, session.id, routerHost_);
+  const std::optional<SecretString> request =
+      BuildPasswordSetupRequest(newPassword.view(), session.id, routerHost_);
   if (!request) {
     NoteTarget(routerHost_);
     Fail(LinkCause::SendFailed);
@@ -534,7 +535,7 @@ LinkResult RouterClient::CheckInternet() {
     pageState_.set_setup_page_seen(false);
     gate_->Release();
   }
-  return Get(makerHost_, std::string(), std::string(), kPageMakerIndex);
+  return Get(makerHost_, std::string(), SecretString(), kPageMakerIndex);
 }
 
 }  // namespace korvo

@@ -51,11 +51,11 @@ class RouterClient : public RouterOperations {
 
   // Operations. All but CheckInternet hold LinkGate around their exchanges.
   LinkResult FetchStatus(PageKind page, const std::optional<std::string>& host,
-                         const std::string& user, const std::string& password,
+                         const std::string& user, const SecretString& password,
                          RouterStatus* status) override;
-  LinkResult SendCommand(const std::string& remoteUser, const std::string& remotePassword,
-                         const std::string& adminPassword, CommandKind kind) override;
-  LinkResult SetAdminPassword(const std::string& newPassword) override;
+  LinkResult SendCommand(const std::string& remoteUser, const SecretString& remotePassword,
+                         const SecretString& adminPassword, CommandKind kind) override;
+  LinkResult SetAdminPassword(const SecretString& newPassword) override;
   LinkResult CheckInternet() override;
   // Reads the root page so that a session id can be picked up; 4 counts as success.
   LinkResult ProbeRoot();
@@ -65,12 +65,12 @@ class RouterClient : public RouterOperations {
   // One GET; `host` nullopt or empty means the router's well-known host. Every page but the
   // maker's is sent only to a local address when the host is a name (IsLocalNetworkAddress).
   LinkResult GetPage(const std::optional<std::string>& host, const std::string& user,
-                     const std::string& password, PageKind page);
+                     const SecretString& password, PageKind page);
   // Reads the rest of an answer whose status line has already been read.
   LinkResult ReadPage(LineReader& reader, const char* statusLine, size_t length);
   // One POST to the router's well-known host, only to a local address when it is a name.
   // `kind` is a CommandKind or kPasswordSetupForm.
-  LinkResult PostForm(const std::string& request, int kind);
+  LinkResult PostForm(const SecretString& request, int kind);
   // Connects the blocking socket `fd` to "host[:PORT]" within kConnectTimeoutMs. The socket's
   // send time-out bounds the connect (socket(7)), so it must be the connect time-out.
   bool ConnectWithTimeout(int fd, const std::string& hostText);
@@ -94,7 +94,7 @@ class RouterClient : public RouterOperations {
   };
   // FetchStatus with the session capture prepared and read back inside the gate.
   LinkResult FetchStatusGated(PageKind page, const std::optional<std::string>& host,
-                              const std::string& user, const std::string& password,
+                              const std::string& user, const SecretString& password,
                               RouterStatus* status, std::optional<int> formFilter,
                               SessionSnapshot* session);
   LinkResult ProbeRootGated(std::optional<int> formFilter, SessionSnapshot* session);
@@ -103,7 +103,7 @@ class RouterClient : public RouterOperations {
   std::optional<sockaddr_in> Resolve(const std::string& hostText, bool localOnly);
   // Connects a fresh socket to `address`; false with the failure recorded.
   bool Connect(int fd, const sockaddr_in& address);
-  LinkResult Get(const std::string& hostText, const std::string& user, const std::string& password,
+  LinkResult Get(const std::string& hostText, const std::string& user, const SecretString& password,
                  PageKind page);
 
   std::string routerHost_;

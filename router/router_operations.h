@@ -6,6 +6,7 @@
 #include <string>
 
 #include "router/link_types.h"
+#include "router/secret_string.h"
 
 namespace korvo {
 
@@ -16,12 +17,12 @@ class RouterOperations {
   // Reads a status page. `host` empty (nullopt) means the router's well-known host.
   // On kLinkOk `*status` holds the validated record; otherwise it is left alone.
   virtual LinkResult FetchStatus(PageKind page, const std::optional<std::string>& host,
-                                 const std::string& user, const std::string& password,
+                                 const std::string& user, const SecretString& password,
                                  RouterStatus* status) = 0;
   // Administrator path first, remote-control account as the fallback.
-  virtual LinkResult SendCommand(const std::string& remoteUser, const std::string& remotePassword,
-                                 const std::string& adminPassword, CommandKind kind) = 0;
-  virtual LinkResult SetAdminPassword(const std::string& newPassword) = 0;
+  virtual LinkResult SendCommand(const std::string& remoteUser, const SecretString& remotePassword,
+                                 const SecretString& adminPassword, CommandKind kind) = 0;
+  virtual LinkResult SetAdminPassword(const SecretString& newPassword) = 0;
   virtual LinkResult CheckInternet() = 0;
 };
 

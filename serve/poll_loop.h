@@ -18,7 +18,7 @@ namespace korvo {
 struct PollTarget {
   std::optional<std::string> host;  // nullopt: the router's well-known host
   std::string user;
-  std::string password;
+  SecretString password;
 
   static PollTarget For(const AppSettings& settings);
 };

@@ -1,5 +1,7 @@
 #include "settings/app_settings.h"
 
+#include <sodium.h>
+
 #include <cerrno>
 #include <limits>
 #include <system_error>
@@ -32,11 +34,13 @@ int32_t ReadNumber(const Profile& profile, std::string_view key, int32_t fallbac
   return value ? ParseStoredNumber(*value) : fallback;
 }
 
-std::string ReadPassword(const Profile& profile, const PasswordProtection& protection,
-                         std::string_view key, std::string fallback) {
+SecretString ReadPassword(const Profile& profile, const PasswordProtection& protection,
+                          std::string_view key, std::string_view fallback) {
   auto value = NonEmpty(profile, kRouterInfo, key);
-  if (!value) return fallback;
-  return protection.Unprotect(*value, key).value_or(std::string());
+  if (!value) return SecretString(fallback);
+  SecretString opened = protection.Unprotect(*value, key).value_or(SecretString());
+  sodium_memzero(value->data(), value->size());  // the older stored form reverses to it
+  return opened;
 }
 
 // UTF-16 code units of a UTF-8 text: four-byte sequences count twice.
@@ -232,13 +236,14 @@ AppSettings LoadSettings(const SettingsFiles& files, int32_t desktopWidth, int32
                          .value_or(std::string(LoadString(kStringRouterHost)));
   s.connect_user = NonEmpty(profile, kRouterInfo, "connect_user")
                        .value_or(std::string(LoadString(kStringRemoteUser)));
-  s.connect_pass = ReadPassword(profile, protection, "connect_pass",
-                                std::string(LoadString(kStringRemotePassword)));
+  s.connect_pass =
+      ReadPassword(profile, protection, "connect_pass", LoadString(kStringRemotePassword));
   if (auto stored = NonEmpty(profile, kRouterInfo, "connect_rt_pw")) {
     KeyReport report;
     auto opened = protection.Unprotect(*stored, "connect_rt_pw", &report);
     if (opened) {
       s.connect_rt_pw = std::move(*opened);
+      sodium_memzero(stored->data(), stored->size());
     } else {
       s.unopenedRtPw = std::move(*stored);
       s.rtPwKeyProblem = ProblemOf(report.fault);
@@ -285,7 +290,7 @@ SaveResult SaveSettings(const SettingsFiles& files, const AppSettings& s) {
   set(kRouterInfo, "connect_domain", s.connect_domain);
 
   KeyReport keyReport;
-  if (Utf16Length(s.connect_rt_pw) > kMaxPasswordLength) {
+  if (Utf16Length(s.connect_rt_pw.view()) > kMaxPasswordLength) {
     valueProblem = SaveProblem::PasswordTooLong;  // the previous stored value stays
   } else if (s.connect_rt_pw.empty()) {
     // Nothing to protect, and no key needed. A stored password that could not be opened is
@@ -296,7 +301,7 @@ SaveResult SaveSettings(const SettingsFiles& files, const AppSettings& s) {
     }
   } else {
     PasswordProtection protection(files.keyPath);
-    auto stored = protection.Protect(s.connect_rt_pw, "connect_rt_pw", &keyReport);
+    auto stored = protection.Protect(s.connect_rt_pw.view(), "connect_rt_pw", &keyReport);
     if (stored) {
       set(kRouterInfo, "connect_rt_pw", *stored);
     } else {

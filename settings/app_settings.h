@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "router/secret_string.h"
 #include "settings/environment.h"
 
 namespace korvo {
@@ -32,8 +33,9 @@ struct AppSettings {
   // router_info
   std::string connect_domain;  // empty: the well-known host
   std::string connect_user;
-  std::string connect_pass;   // built-in default "quiet-fawn"; read, never written
-  std::string connect_rt_pw;  // the administrator password
+  // The passwords, opened: wiped from memory when the last copy of the record lets them go.
+  SecretString connect_pass;   // built-in default "quiet-fawn"; read, never written
+  SecretString connect_rt_pw;  // the administrator password
   // The stored form of connect_rt_pw when it could not be opened (its key refused or gone):
   // saving the empty password that reading gave keeps it, so a passing failure loses nothing.
   std::string unopenedRtPw;

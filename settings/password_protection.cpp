@@ -85,6 +85,7 @@ std::optional<std::string> PasswordProtection::Protect(std::string_view password
       reinterpret_cast<const unsigned char*>(password.data()), password.size(),
       reinterpret_cast<const unsigned char*>(keyName.data()), keyName.size(), nullptr,
       sealed.data(), holder.key.data());
+  ClearSecretRegisters();  // the password went through them
 
   const int variant = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
   std::string text(sodium_base64_ENCODED_LEN(sealed.size(), variant), '\0');
@@ -93,16 +94,16 @@ std::optional<std::string> PasswordProtection::Protect(std::string_view password
   return std::string(kProtectedPrefix) + text;
 }
 
-std::optional<std::string> PasswordProtection::Unprotect(std::string_view stored,
-                                                         std::string_view keyName,
-                                                         KeyReport* report) const {
+std::optional<SecretString> PasswordProtection::Unprotect(std::string_view stored,
+                                                          std::string_view keyName,
+                                                          KeyReport* report) const {
   // A value in neither form: damaged, no key involved.
   const auto damaged = [&] {
     if (report) *report = {KeyFault::WrongKey, std::string(), 0};
     return std::nullopt;
   };
   if (!stored.starts_with(kProtectedPrefix)) {
-    std::optional<std::string> legacy = UnscramblePassword(stored);
+    std::optional<SecretString> legacy = UnscramblePassword(stored);
     if (!legacy) return damaged();
     if (report) *report = {};
     return legacy;
@@ -129,20 +130,21 @@ std::optional<std::string> PasswordProtection::Unprotect(std::string_view stored
   }
 
   // One spare byte keeps the buffer real when the password is empty.
-  std::vector<unsigned char> plain(sealedLength - kNonceSize - kTagSize + 1);
+  SecretBuffer plain(sealedLength - kNonceSize - kTagSize + 1);
+  plain.resize(plain.capacity());
   unsigned long long plainLength = 0;
   if (crypto_aead_xchacha20poly1305_ietf_decrypt(
-          plain.data(), &plainLength, nullptr, sealed.data() + kNonceSize,
-          sealedLength - kNonceSize, reinterpret_cast<const unsigned char*>(keyName.data()),
-          keyName.size(), sealed.data(), holder.key.data()) != 0) {
+          reinterpret_cast<unsigned char*>(plain.data()), &plainLength, nullptr,
+          sealed.data() + kNonceSize, sealedLength - kNonceSize,
+          reinterpret_cast<const unsigned char*>(keyName.data()), keyName.size(), sealed.data(),
+          holder.key.data()) != 0) {
     // Sealed with another key, under another name, or changed since.
     if (report) *report = {KeyFault::WrongKey, std::move(found.place), 0};
     return std::nullopt;
   }
-  std::string password(reinterpret_cast<const char*>(plain.data()), plainLength);
-  sodium_memzero(plain.data(), plain.size());
+  plain.resize(plainLength);
   if (report) *report = std::move(found);
-  return password;
+  return std::move(plain).Finish();
 }
 
 std::optional<std::string> ScramblePassword(std::string_view password) {
@@ -158,7 +160,7 @@ std::optional<std::string> ScramblePassword(std::string_view password) {
   return text;
 }
 
-std::optional<std::string> UnscramblePassword(std::string_view stored) {
+std::optional<SecretString> UnscramblePassword(std::string_view stored) {
   if (!IsStandardBase64(stored)) return std::nullopt;
   std::string bytes = Base64Decode(stored.data(), stored.size());
   // The decoded text ends at its first zero byte, as the padding does.
@@ -173,11 +175,10 @@ std::optional<std::string> UnscramblePassword(std::string_view stored) {
     bytes[i] = static_cast<char>(b);
     ok = b < 0x80;
   }
-  if (!ok) {
-    sodium_memzero(bytes.data(), bytes.size());
-    return std::nullopt;
-  }
-  return bytes;
+  std::optional<SecretString> password;
+  if (ok) password = SecretString(bytes);
+  sodium_memzero(bytes.data(), bytes.size());
+  return password;
 }
 
 }  // namespace korvo

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "router/secret_string.h"
 #include "settings/key_store.h"
 
 namespace korvo {
@@ -42,9 +43,9 @@ class PasswordProtection {
   // Opens either stored form; nullopt when neither reads it (or the key is missing or
   // refused). `*report` then says why: the key's fault, or WrongKey when the key was had
   // (its place given) but does not open the value, or when the value is in neither form
-  // (no place: no key was looked for).
-  std::optional<std::string> Unprotect(std::string_view stored, std::string_view keyName,
-                                       KeyReport* report = nullptr) const;
+  // (no place: no key was looked for). The password is opened straight into wiped memory.
+  std::optional<SecretString> Unprotect(std::string_view stored, std::string_view keyName,
+                                        KeyReport* report = nullptr) const;
 
   const std::string& keyPath() const { return keyPath_; }
 
@@ -57,6 +58,6 @@ class PasswordProtection {
 // positions right, then base64. nullopt for text that form cannot hold.
 std::optional<std::string> ScramblePassword(std::string_view password);
 // Reverses ScramblePassword; nullopt for text that is not in that form.
-std::optional<std::string> UnscramblePassword(std::string_view stored);
+std::optional<SecretString> UnscramblePassword(std::string_view stored);
 
 }  // namespace korvo

@@ -1,17 +1,27 @@
 #include "settings/profile.h"
 
 #include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
+#include "router/secret_string.h"
 #include "settings/atomic_file.h"
 #include "settings/windows_text.h"
 
 namespace korvo {
 
 namespace {
+
+// Overwrites all of a text's buffer, not only its current length.
+void Wipe(std::string& text) {
+  text.resize(text.capacity());
+  sodium_memzero(text.data(), text.size());
+  text.clear();
+}
 
 constexpr std::string_view kBlanks = " \t\v\f\r";
 
@@ -123,8 +133,20 @@ void SplitUtf16(std::string_view bytes, bool bigEndian, AddLine add) {
 
 }  // namespace
 
-Profile::LoadResult Profile::Load(const std::string& path, int* error) {
+Profile::~Profile() {
+  Clear();
+}
+
+void Profile::Clear() {
+  for (Line& line : lines_) {
+    Wipe(line.text);
+    if (line.raw) Wipe(*line.raw);
+  }
   lines_.clear();
+}
+
+Profile::LoadResult Profile::Load(const std::string& path, int* error) {
+  Clear();
   encoding_ = Encoding::Utf8;
   const auto failed = [&](LoadResult result) {
     if (error) *error = errno;
@@ -144,15 +166,27 @@ Profile::LoadResult Profile::Load(const std::string& path, int* error) {
       return failed(LoadResult::Failed);
     }
     if (n == 0) break;
+    // Grown in one step where the file's size is known, so no shorter copy is left behind.
+    if (text.empty()) {
+      struct stat info {};
+      if (fstat(fd, &info) == 0 && info.st_size > 0)
+        text.reserve(static_cast<size_t>(info.st_size));
+    }
     text.append(buffer, static_cast<size_t>(n));
   }
+  // Before any other call: the copies went through the vector registers, which binding a
+  // symbol saves to the stack.
+  ClearSecretRegisters();
   close(fd);
+  sodium_memzero(buffer, sizeof buffer);
   Parse(text);
+  Wipe(text);
+  ClearSecretRegisters();
   return LoadResult::Loaded;
 }
 
 void Profile::Parse(std::string_view bytes) {
-  lines_.clear();
+  Clear();
   if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
     const bool bigEndian = bytes.front() == '\xFE';
     encoding_ = bigEndian ? Encoding::Utf16Be : Encoding::Utf16Le;
@@ -233,13 +267,17 @@ bool Profile::SetString(std::string_view section, std::string_view key, std::str
 std::optional<std::string> Profile::Encode(Encoding encoding, bool byteOrderMark) const {
   std::string bytes;
   switch (encoding) {
-    case Encoding::Utf8:
+    case Encoding::Utf8: {
+      size_t size = kUtf8Mark.size();
+      for (const Line& line : lines_) size += line.text.size() + 1;
+      bytes.reserve(size);  // one block: growing would leave copies of the start behind
       if (byteOrderMark) bytes = kUtf8Mark;
       for (const Line& line : lines_) {
         bytes += line.text;
         bytes += '\n';
       }
       return bytes;
+    }
     case Encoding::Cp932:
       for (const Line& line : lines_) {
         std::optional<std::string> raw = line.raw ? line.raw : EncodeCp932(line.text);
@@ -285,17 +323,24 @@ std::string Profile::Serialize() const {
   // look like UTF-8: then the whole file becomes UTF-8.
   if (encoding_ != Encoding::Utf8) {
     std::optional<std::string> own = Encode(encoding_, false);
-    if (own && ReadsBackAsThis(*own)) return *own;
+    if (own && ReadsBackAsThis(*own)) return std::move(*own);
+    if (own) Wipe(*own);
   }
   // UTF-8 without mark, as the program writes; a mark only where the text would otherwise be
   // read otherwise (bytes that are not UTF-8, or a line that starts with a mark of its own).
   std::string plain = *Encode(Encoding::Utf8, false);
   if (ReadsBackAsThis(plain)) return plain;
+  Wipe(plain);
   return *Encode(Encoding::Utf8, true);
 }
 
 bool Profile::Save(const std::string& path, int* error) const {
-  return WriteFileAtomically(path, Serialize(), 0600, error);
+  std::string bytes = Serialize();
+  ClearSecretRegisters();
+  const bool saved = WriteFileAtomically(path, bytes, 0600, error);
+  Wipe(bytes);
+  ClearSecretRegisters();
+  return saved;
 }
 
 }  // namespace korvo

@@ -16,8 +16,16 @@
 
 namespace korvo {
 
+// Its texts hold the stored passwords: they are overwritten with zeros when the profile lets
+// them go (destroyed, loaded or parsed anew).
 class Profile {
  public:
+  Profile() = default;
+  ~Profile();
+  Profile(const Profile&) = default;
+  Profile& operator=(const Profile&) = default;
+  Profile(Profile&&) = default;
+  Profile& operator=(Profile&&) = default;
   enum class LoadResult { Loaded, Missing, Failed };
   enum class Encoding { Utf8, Cp932, Utf16Le, Utf16Be };
 
@@ -53,6 +61,8 @@ class Profile {
     std::optional<std::string> raw;
   };
 
+  // Wipes and drops every line.
+  void Clear();
   // Index of the first line of the first matching section's body, or nullopt.
   std::optional<size_t> FindSection(std::string_view section) const;
   // Index of the next section header after `body`, or the line count.

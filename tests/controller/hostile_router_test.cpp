@@ -39,16 +39,16 @@ class WatchedRouter : public RouterOperations {
   explicit WatchedRouter(RouterOperations& inner) : inner_(inner) {}
 
   LinkResult FetchStatus(PageKind page, const std::optional<std::string>& host,
-                         const std::string& user, const std::string& password,
+                         const std::string& user, const SecretString& password,
                          RouterStatus* status) override {
     return Watch([&] { return inner_.FetchStatus(page, host, user, password, status); });
   }
-  LinkResult SendCommand(const std::string& remoteUser, const std::string& remotePassword,
-                         const std::string& adminPassword, CommandKind kind) override {
+  LinkResult SendCommand(const std::string& remoteUser, const SecretString& remotePassword,
+                         const SecretString& adminPassword, CommandKind kind) override {
     return Watch(
         [&] { return inner_.SendCommand(remoteUser, remotePassword, adminPassword, kind); });
   }
-  LinkResult SetAdminPassword(const std::string& newPassword) override {
+  LinkResult SetAdminPassword(const SecretString& newPassword) override {
     return Watch([&] { return inner_.SetAdminPassword(newPassword); });
   }
   LinkResult CheckInternet() override {

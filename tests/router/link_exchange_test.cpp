@@ -404,7 +404,7 @@ TEST(SetAdminPassword, PostsWithTheRootPageSessionAndReadsBack) {
   EXPECT_EQ(requests[2],
             "GET /index.cgi/wizard_step1 HTTP/1.0\r\nConnection: Keep-Alive\r\n"
             "Authorization: Basic " +
-                EncodeCredentials("admin", "new-pw") + "\r\n\r\n");
+                std::string(EncodeCredentials("admin", "new-pw").view()) + "\r\n\r\n");
   EXPECT_FALSE(client.setup_page_seen());
 }
 

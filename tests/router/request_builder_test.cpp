@@ -75,7 +75,7 @@ TEST(BuildCommandRequest, PagePerKindAndUser) {
     SCOPED_TRACE(c.requestLine);
     const auto request = BuildCommandRequest(c.kind, c.user, "pw", std::nullopt, "korvo.setup");
     ASSERT_TRUE(request);
-    EXPECT_EQ(request->rfind(c.requestLine, 0), 0u) << *request;
+    EXPECT_EQ(request->view().rfind(c.requestLine, 0), 0u) << request->view();
   }
   EXPECT_FALSE(BuildCommandRequest(static_cast<CommandKind>(4), "admin", "pw", std::nullopt, "h"));
   EXPECT_FALSE(BuildCommandRequest(static_cast<CommandKind>(-1), "admin", "pw", std::nullopt, "h"));
@@ -90,17 +90,17 @@ TEST(BuildCommandRequest, LengthCountsBodyWithoutTrailingLines) {
   // Without a captured session id the body ends at "SESSION_ID=" (50 characters).
   const auto none = BuildCommandRequest(kCommandStandby, "u", "p", std::nullopt, "10.0.0.1:8080");
   ASSERT_TRUE(none);
-  EXPECT_NE(none->find("HOST: 10.0.0.1:8080\r\n"), std::string::npos);
-  EXPECT_NE(none->find("Content-Length: 50\r\n\r\n"
-                       "DISABLED_CHECKBOX=&CHECK_ACTION_MODE=1&SESSION_ID=\r\n\r\n"),
+  EXPECT_NE(none->view().find("HOST: 10.0.0.1:8080\r\n"), std::string::npos);
+  EXPECT_NE(none->view().find("Content-Length: 50\r\n\r\n"
+                              "DISABLED_CHECKBOX=&CHECK_ACTION_MODE=1&SESSION_ID=\r\n\r\n"),
             std::string::npos);
-  EXPECT_TRUE(none->ends_with("SESSION_ID=\r\n\r\n"));
+  EXPECT_TRUE(none->view().ends_with("SESSION_ID=\r\n\r\n"));
   // A captured but empty id is the same body.
   EXPECT_EQ(BuildCommandRequest(kCommandStandby, "u", "p", std::string(), "10.0.0.1:8080"), none);
   const std::string id(32, 'f');
   const auto full = BuildCommandRequest(kCommandStandby, "u", "p", id, "h");
   ASSERT_TRUE(full);
-  EXPECT_NE(full->find("Content-Length: 82\r\n"), std::string::npos);
+  EXPECT_NE(full->view().find("Content-Length: 82\r\n"), std::string::npos);
 }
 
 TEST(BuildPasswordSetupRequest, ExactBytesWithoutAuthorization) {
@@ -120,7 +120,7 @@ TEST(BuildPasswordSetupRequest, BodyLimit) {
   const std::string longest(64, 'a');
   const auto fits = BuildPasswordSetupRequest(longest, std::string(32, '1'), "korvo.setup");
   ASSERT_TRUE(fits);
-  EXPECT_NE(fits->find("Content-Length: 242\r\n"), std::string::npos);
+  EXPECT_NE(fits->view().find("Content-Length: 242\r\n"), std::string::npos);
   // A body past 255 characters is not built rather than sent cut.
   EXPECT_FALSE(BuildPasswordSetupRequest(std::string(90, 'a'), "", "korvo.setup"));
 }
@@ -135,12 +135,12 @@ TEST(EncodeCredentials, CutAsTheRouterExpects) {
   EXPECT_EQ(EncodeCredentials("admin", "secret"), kAdminSecret);
   EXPECT_EQ(EncodeCredentials("", ""), "Og==");
   // 72 bytes joined are sent whole: 96 characters, no padding.
-  const std::string whole = EncodeCredentials("u", std::string(70, 'p'));
+  const std::string whole(EncodeCredentials("u", std::string(70, 'p')).view());
   EXPECT_EQ(whole.size(), 96u);
   EXPECT_TRUE(whole.starts_with("dTpw"));
   EXPECT_TRUE(whole.ends_with("cHBw"));
   // 73 bytes encode to 100 characters, cut to 99: the padding is lost.
-  const std::string cut = EncodeCredentials("u", std::string(71, 'p'));
+  const std::string cut(EncodeCredentials("u", std::string(71, 'p')).view());
   EXPECT_EQ(cut, whole + "cA=");
   // Past 99 bytes the joined text itself is cut first.
   EXPECT_EQ(EncodeCredentials("u", std::string(120, 'p')).size(), 99u);

@@ -56,7 +56,7 @@ std::string Describe(const AppSettings& s) {
   return "reload_cycle=" + std::to_string(s.reload_cycle) +
          " window=" + std::to_string(s.window_pos_x) + "," + std::to_string(s.window_pos_y) +
          " startup=" + std::to_string(s.app_startup) + " domain=" + s.connect_domain +
-         " password=" + s.connect_rt_pw;
+         " password=" + std::string(s.connect_rt_pw.view());
 }
 
 // Every file below `dir` (none when it does not exist).

@@ -23,6 +23,7 @@ constexpr const char* kUsage =
     "  --listen 127.0.0.1:PORT   where to listen (only 127.0.0.1; PORT 0 lets the kernel pick)\n"
     "  --demo                    battery drains and charges, radio level and connection wander\n"
     "  --admin-password PW       administrator password (none: the router asks for one)\n"
+    "  --remote-password PW      the remote-control account's password (default quiet-fawn)\n"
     "  --fault NAME              none, refuse, close-at-once, reset-mid-page, no-status-line,\n"
     "                            status-500, drip, silent, endless, undecodable, long-lines,\n"
     "                            no-permit-on-info-btn\n"
@@ -121,16 +122,18 @@ int main(int argc, char** argv) {
       state.firmwareUpdate = true;
     } else if (arg == "--charging") {
       state.charging = true;
-    } else if (arg == "--listen" || arg == "--admin-password" || arg == "--fault" ||
-               arg == "--permit" || arg == "--port-file" || arg == "--reboot-seconds" ||
-               arg == "--drip-ms" || arg == "--log" || arg == "--battery" || arg == "--radio" ||
-               arg == "--connection") {
+    } else if (arg == "--listen" || arg == "--admin-password" || arg == "--remote-password" ||
+               arg == "--fault" || arg == "--permit" || arg == "--port-file" ||
+               arg == "--reboot-seconds" || arg == "--drip-ms" || arg == "--log" ||
+               arg == "--battery" || arg == "--radio" || arg == "--connection") {
       const std::optional<std::string_view> v = value();
       if (!v) return Fail(std::string(arg) + " needs a value");
       if (arg == "--listen") {
         listen = std::string(*v);
       } else if (arg == "--admin-password") {
         state.adminPassword = std::string(*v);
+      } else if (arg == "--remote-password") {
+        state.remotePassword = std::string(*v);
       } else if (arg == "--port-file") {
         portFile = std::string(*v);
       } else if (arg == "--log") {

@@ -9,18 +9,18 @@ class FakeRouter : public RouterOperations {
   FakeRouter(const FakeScript& script, FakeLog& log) : script_(script), log_(log) {}
 
   LinkResult FetchStatus(PageKind, const std::optional<std::string>&, const std::string&,
-                         const std::string&, RouterStatus* status) override {
+                         const SecretString&, RouterStatus* status) override {
     log_.calls.push_back("status");
     if (Answer(script_.status) == kLinkOk && status) *status = script_.shown;
     return script_.status.result;
   }
-  LinkResult SendCommand(const std::string&, const std::string&, const std::string& adminPassword,
+  LinkResult SendCommand(const std::string&, const SecretString&, const SecretString& adminPassword,
                          CommandKind kind) override {
     log_.calls.push_back("command " + std::to_string(kind));
-    log_.adminPassword = adminPassword;
+    log_.adminPassword = std::string(adminPassword.view());
     return Answer(script_.command);
   }
-  LinkResult SetAdminPassword(const std::string&) override {
+  LinkResult SetAdminPassword(const SecretString&) override {
     log_.calls.push_back("set-password");
     return kLinkOk;
   }

@@ -132,9 +132,9 @@ LinkResult FakeRouter::Take(std::deque<LinkResult>& queue, Call call) {
 }
 
 LinkResult FakeRouter::FetchStatus(PageKind, const std::optional<std::string>& host,
-                                   const std::string& user, const std::string& password,
+                                   const std::string& user, const SecretString& password,
                                    RouterStatus* status) {
-  LinkResult result = Take(fetch_, {"fetch", host, user, password, "", -1});
+  LinkResult result = Take(fetch_, {"fetch", host, user, std::string(password.view()), "", -1});
   if (result == kLinkOk) {
     std::lock_guard<std::mutex> guard(mutex_);
     *status = status_;
@@ -142,14 +142,16 @@ LinkResult FakeRouter::FetchStatus(PageKind, const std::optional<std::string>& h
   return result;
 }
 
-LinkResult FakeRouter::SendCommand(const std::string& remoteUser, const std::string& remotePassword,
-                                   const std::string& adminPassword, CommandKind kind) {
-  return Take(command_, {"command", std::nullopt, remoteUser, remotePassword, adminPassword, kind});
+LinkResult FakeRouter::SendCommand(const std::string& remoteUser,
+                                   const SecretString& remotePassword,
+                                   const SecretString& adminPassword, CommandKind kind) {
+  return Take(command_, {"command", std::nullopt, remoteUser, std::string(remotePassword.view()),
+                         std::string(adminPassword.view()), kind});
 }
 
-LinkResult FakeRouter::SetAdminPassword(const std::string& newPassword) {
+LinkResult FakeRouter::SetAdminPassword(const SecretString& newPassword) {
   std::deque<LinkResult> none;
-  return Take(none, {"password", std::nullopt, "", "", newPassword, -1});
+  return Take(none, {"password", std::nullopt, "", "", std::string(newPassword.view()), -1});
 }
 
 LinkResult FakeRouter::CheckInternet() {

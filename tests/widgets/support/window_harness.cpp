@@ -47,7 +47,7 @@ LinkResult ScriptedRouter::Take(std::deque<Scripted>& queue, std::string call) {
 }
 
 LinkResult ScriptedRouter::FetchStatus(PageKind, const std::optional<std::string>&,
-                                       const std::string&, const std::string&,
+                                       const std::string&, const SecretString&,
                                        RouterStatus* status) {
   const LinkResult result = Take(fetch_, "fetch");
   if (result == kLinkOk && status != nullptr) {
@@ -57,17 +57,17 @@ LinkResult ScriptedRouter::FetchStatus(PageKind, const std::optional<std::string
   return result;
 }
 
-LinkResult ScriptedRouter::SendCommand(const std::string&, const std::string&,
-                                       const std::string& adminPassword, CommandKind kind) {
+LinkResult ScriptedRouter::SendCommand(const std::string&, const SecretString&,
+                                       const SecretString& adminPassword, CommandKind kind) {
   {
     std::lock_guard<std::mutex> guard(mutex_);
-    commandPasswords_.push_back(adminPassword);
+    commandPasswords_.emplace_back(adminPassword.view());
   }
   return Take(command_, "command " + std::to_string(static_cast<int>(kind)));
 }
 
-LinkResult ScriptedRouter::SetAdminPassword(const std::string& newPassword) {
-  return Take(password_, "password " + newPassword);
+LinkResult ScriptedRouter::SetAdminPassword(const SecretString& newPassword) {
+  return Take(password_, "password " + std::string(newPassword.view()));
 }
 
 LinkResult ScriptedRouter::CheckInternet() {

@@ -50,11 +50,11 @@ class FakeClock : public Clock {
 class ScriptedRouter : public RouterOperations {
  public:
   LinkResult FetchStatus(PageKind page, const std::optional<std::string>& host,
-                         const std::string& user, const std::string& password,
+                         const std::string& user, const SecretString& password,
                          RouterStatus* status) override;
-  LinkResult SendCommand(const std::string& remoteUser, const std::string& remotePassword,
-                         const std::string& adminPassword, CommandKind kind) override;
-  LinkResult SetAdminPassword(const std::string& newPassword) override;
+  LinkResult SendCommand(const std::string& remoteUser, const SecretString& remotePassword,
+                         const SecretString& adminPassword, CommandKind kind) override;
+  LinkResult SetAdminPassword(const SecretString& newPassword) override;
   LinkResult CheckInternet() override;
 
   void PushFetch(LinkResult result);
