@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
+#include "fuzz/reference_tokenizer.h"
 #include "router/encodings.h"
 #include "router/form_parser.h"
 #include "router/line_reader.h"
@@ -54,6 +56,58 @@ class CheckingHandlers final : public korvo::PageHandlers {
   const char* end_ = nullptr;
 };
 
+// Writes every event down, with the lengths of its parts, so two tokenizers' events compare.
+class Recorder final : public korvo::PageHandlers {
+ public:
+  void OnStartTag(std::string_view name, std::span<const TagAttribute> attributes) override {
+    Put('<', name);
+    for (const TagAttribute& a : attributes) {
+      Put('n', a.name);
+      Put('v', a.value);
+    }
+  }
+  void OnEndTag(std::string_view name) override { Put('/', name); }
+  void OnText(std::string_view text) override { Put('t', text); }
+
+  std::string events;
+
+ private:
+  void Put(char kind, std::string_view part) {
+    events += kind;
+    events += std::to_string(part.size());
+    events += ':';
+    events += part;
+  }
+};
+
+// The router's tokenizer and the plain model side by side: the same line gives the same
+// result, the same events and the same state after it.
+class Differential {
+ public:
+  Differential() {
+    fast_.Reset(&fastEvents_);
+    model_.Reset(&modelEvents_);
+  }
+  // The result of both.
+  int Line(const char* line, size_t length) {
+    const int fast = fast_.TokenizeLine(line, length);
+    const int model = model_.TokenizeLine(line, length);
+    FUZZ_CHECK(fast == model);
+    FUZZ_CHECK(fastEvents_.events == modelEvents_.events);
+    FUZZ_CHECK(fast_.scanMode() == model_.scanMode());
+    FUZZ_CHECK(fast_.pendingText() == model_.pendingText());
+    fastEvents_.events.clear();
+    modelEvents_.events.clear();
+    return fast;
+  }
+
+ private:
+  Recorder fastEvents_;
+  Recorder modelEvents_;
+  korvo::PageTokenizer fast_;
+  korvo::fuzz::ReferenceTokenizer model_;
+};
+
 void CheckText(const std::string& text, size_t limit) {
   FUZZ_CHECK(text.size() <= limit);
   FUZZ_CHECK(korvo::fuzz::IsValidUtf8(text));
@@ -74,6 +128,11 @@ bool ReadPage(korvo::PageState& state, CheckingHandlers& checker, korvo::PageTok
               const char* page, size_t size) {
   state.BeginPage();
   plain.Reset(&checker);
+  // The decoded lines as the page read sees them, and the received bytes as they are (NUL
+  // bytes, broken characters and all), each through both tokenizers.
+  Differential decodedLines;
+  Differential rawLines;
+  bool rawFailed = false;
   char line[korvo::kLineBufferSize];
   char decoded[korvo::kDecodedLineSize];
   size_t pos = 0;
@@ -88,6 +147,7 @@ bool ReadPage(korvo::PageState& state, CheckingHandlers& checker, korvo::PageTok
     pos += take;
 
     const korvo::LinkResult result = state.FeedLine(line, take);
+    if (!rawFailed) rawFailed = rawLines.Line(line, take) != korvo::kTokenizeOk;
     const int n = korvo::DecodeEucJp(line, decoded);
     // A line that does not decode makes the page unusable.
     if (n < 0) FUZZ_CHECK(result == korvo::kLinkPageUnusable);
@@ -96,6 +156,7 @@ bool ReadPage(korvo::PageState& state, CheckingHandlers& checker, korvo::PageTok
       const int tokenized = plain.TokenizeLine(decoded, static_cast<size_t>(n));
       FUZZ_CHECK(tokenized >= korvo::kTokenizeOk && tokenized <= korvo::kTokenizeUnfinishedValue);
       FUZZ_CHECK((tokenized == korvo::kTokenizeOk) == (result == korvo::kLinkOk));
+      FUZZ_CHECK(decodedLines.Line(decoded, static_cast<size_t>(n)) == tokenized);
       FUZZ_CHECK(plain.pendingText().size() < korvo::PageTokenizer::kTextSize);
     }
     if (result != korvo::kLinkOk) return false;
