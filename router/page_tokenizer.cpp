@@ -48,8 +48,11 @@ struct MarkTable {
 constexpr MarkTable kMarks;
 
 #if defined(__SSE2__)
-// Marks of the 16 bytes at p, one bit each; their NUL bytes are or-ed into `*nul` as 0xFF.
-inline unsigned Mark16(__m128i b, __m128i* nul) {
+// The three marks of 16 bytes, one bit each, in the low bits of `*marks`' words; the NUL
+// bytes among them are or-ed into `*nul` as 0xFF.
+inline void Mark16(__m128i b, MarkWord* marks, __m128i* nul) {
+  const __m128i lt = _mm_cmpeq_epi8(b, _mm_set1_epi8('<'));
+  const __m128i gt = _mm_cmpeq_epi8(b, _mm_set1_epi8('>'));
   __m128i m = _mm_cmpeq_epi8(_mm_min_epu8(b, _mm_set1_epi8(0x20)), b);  // up to the blank
   // "<", "=" and ">" are consecutive: one signed compare after moving them to the bottom.
   m = _mm_or_si128(m, _mm_cmplt_epi8(_mm_add_epi8(b, _mm_set1_epi8(0x80 - '<')),
@@ -58,16 +61,25 @@ inline unsigned Mark16(__m128i b, __m128i* nul) {
   m = _mm_or_si128(m, _mm_cmpeq_epi8(b, _mm_set1_epi8('"')));
   m = _mm_or_si128(m, _mm_cmpeq_epi8(b, _mm_set1_epi8('\'')));
   *nul = _mm_or_si128(*nul, _mm_cmpeq_epi8(b, _mm_setzero_si128()));
-  return static_cast<unsigned>(_mm_movemask_epi8(m));
+  marks->stops = static_cast<unsigned>(_mm_movemask_epi8(m));
+  marks->lt = static_cast<unsigned>(_mm_movemask_epi8(lt));
+  marks->gt = static_cast<unsigned>(_mm_movemask_epi8(gt));
+}
+
+// `part`'s marks moved up by `shift` bits into `*word`.
+inline void AddMarks(MarkWord* word, const MarkWord& part, size_t shift) {
+  word->stops |= part.stops << shift;
+  word->lt |= part.lt << shift;
+  word->gt |= part.gt << shift;
 }
 #endif
 
 // Marks of line[from, from + n) for n <= 64: bit i for byte from + i, bits from n on clear.
 // When there is a NUL among these bytes, `*end` comes down to the first and the marks stop
 // before it.
-uint64_t MarkWord(const char* line, size_t from, size_t n, size_t* end) {
+MarkWord MarkBytes(const char* line, size_t from, size_t n, size_t* end) {
   const char* p = line + from;
-  uint64_t marks = 0;
+  MarkWord marks{0, 0, 0};
   size_t i = 0;
   bool nul = false;
 #if defined(__SSE2__)
@@ -75,10 +87,16 @@ uint64_t MarkWord(const char* line, size_t from, size_t n, size_t* end) {
   const auto load = [](const char* at) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   };
-  for (; i + 16 <= n; i += 16) marks |= static_cast<uint64_t>(Mark16(load(p + i), &nulBytes)) << i;
+  MarkWord part;
+  for (; i + 16 <= n; i += 16) {
+    Mark16(load(p + i), &part, &nulBytes);
+    AddMarks(&marks, part, i);
+  }
   if (i < n && from + n >= 16) {
     // The last bytes: the 16 that end with them, so nothing past the line is read.
-    marks |= static_cast<uint64_t>(Mark16(load(p + n - 16), &nulBytes) >> (16 - (n - i))) << i;
+    Mark16(load(p + n - 16), &part, &nulBytes);
+    const size_t drop = 16 - (n - i);
+    AddMarks(&marks, {part.stops >> drop, part.lt >> drop, part.gt >> drop}, i);
     i = n;
   }
   nul = _mm_movemask_epi8(nulBytes) != 0;
@@ -86,22 +104,54 @@ uint64_t MarkWord(const char* line, size_t from, size_t n, size_t* end) {
     // A line shorter than 16 bytes, zero-padded; the padding is neither marked nor a NUL.
     __m128i shortNul = _mm_setzero_si128();
     const unsigned keep = (1u << n) - 1;
-    marks = Mark16(LoadShort(p, n), &shortNul) & keep;
+    Mark16(LoadShort(p, n), &marks, &shortNul);
+    marks.stops &= keep;
     nul = (static_cast<unsigned>(_mm_movemask_epi8(shortNul)) & keep) != 0;
     i = n;
   }
 #endif
   for (; i < n; ++i) {
     const auto b = static_cast<unsigned char>(p[i]);
-    marks |= static_cast<uint64_t>(kMarks.mark[b]) << i;
+    marks.stops |= static_cast<uint64_t>(kMarks.mark[b]) << i;
+    marks.lt |= static_cast<uint64_t>(b == '<') << i;
+    marks.gt |= static_cast<uint64_t>(b == '>') << i;
     nul |= b == 0;
   }
   if (nul) {
     const auto kept = static_cast<size_t>(static_cast<const char*>(std::memchr(p, '\0', n)) - p);
     *end = from + kept;
-    marks &= kept == 0 ? 0 : ~uint64_t{0} >> (kWordBytes - kept);
+    const uint64_t keep = kept == 0 ? 0 : ~uint64_t{0} >> (kWordBytes - kept);
+    marks.stops &= keep;
+    marks.lt &= keep;
+    marks.gt &= keep;
   }
   return marks;
+}
+
+// memcpy for the short texts between tags, without a call for them: the copies of fixed
+// size overlap, and nothing outside [src, src + n) is read.
+inline void CopyBytes(char* dst, const char* src, size_t n) {
+  if (n > 16) {
+    std::memcpy(dst, src, n);
+  } else if (n >= 8) {
+    uint64_t head;
+    uint64_t tail;
+    std::memcpy(&head, src, 8);
+    std::memcpy(&tail, src + n - 8, 8);
+    std::memcpy(dst, &head, 8);
+    std::memcpy(dst + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    uint32_t head;
+    uint32_t tail;
+    std::memcpy(&head, src, 4);
+    std::memcpy(&tail, src + n - 4, 4);
+    std::memcpy(dst, &head, 4);
+    std::memcpy(dst + n - 4, &tail, 4);
+  } else if (n > 0) {
+    dst[0] = src[0];
+    dst[n / 2] = src[n / 2];
+    dst[n - 1] = src[n - 1];
+  }
 }
 
 // An element name as the handlers see it: cut to what the name buffer holds.
@@ -116,7 +166,7 @@ inline size_t PageTokenizer::Cursor::Next(size_t from, Stop stop) const {
   // No mark lies at or past the end and an empty word follows the marks, so only the words
   // need checking against the end.
   size_t base = from;
-  uint64_t bits = marks[from / kWordBytes] >> (from % kWordBytes);
+  uint64_t bits = marks[from / kWordBytes].stops >> (from % kWordBytes);
   while (true) {
     while (bits != 0) {
       const size_t at = base + static_cast<unsigned>(std::countr_zero(bits));
@@ -125,18 +175,29 @@ inline size_t PageTokenizer::Cursor::Next(size_t from, Stop stop) const {
     }
     base = (base | (kWordBytes - 1)) + 1;
     if (base >= end) return end;
-    bits = marks[base / kWordBytes];
+    bits = marks[base / kWordBytes].stops;
   }
 }
 
-inline size_t PageTokenizer::Cursor::Next(size_t from, char ch) const {
-  return Next(from, [ch](char b) { return b == ch; });
+template <uint64_t MarkWord::*Set>
+inline size_t PageTokenizer::Cursor::NextOf(size_t from) const {
+  size_t word = from / kWordBytes;
+  if (const uint64_t bits = marks[word].*Set >> (from % kWordBytes); bits != 0) {
+    return from + static_cast<unsigned>(std::countr_zero(bits));
+  }
+  while (++word * kWordBytes < end) {
+    if (const uint64_t bits = marks[word].*Set; bits != 0) {
+      return word * kWordBytes + static_cast<unsigned>(std::countr_zero(bits));
+    }
+  }
+  return end;
 }
 
 size_t PageTokenizer::Cursor::Find(size_t from, std::string_view terminator) const {
   // Every terminator ends in ">": look for the ">" and check what comes before it.
   const size_t before = terminator.size() - 1;
-  for (size_t at = Next(from + before, '>'); at < end; at = Next(at + 1, '>')) {
+  for (size_t at = NextOf<&MarkWord::gt>(from + before); at < end;
+       at = NextOf<&MarkWord::gt>(at + 1)) {
     if (std::memcmp(line + at - before, terminator.data(), before) == 0) return at - before;
   }
   return end;
@@ -150,9 +211,9 @@ void PageTokenizer::Reset(PageHandlers* handlers) {
   attributeCount_ = 0;
 }
 
-const uint64_t* PageTokenizer::MarkLine(const char* line, size_t length, size_t* end) {
+const MarkWord* PageTokenizer::MarkLine(const char* line, size_t length, size_t* end) {
   const size_t words = (length + kWordBytes - 1) / kWordBytes;
-  uint64_t* marks = marks_.data();
+  MarkWord* marks = marks_.data();
   if (words > kIndexWords) {
     longLineMarks_.resize(words + 1);
     marks = longLineMarks_.data();
@@ -160,9 +221,9 @@ const uint64_t* PageTokenizer::MarkLine(const char* line, size_t length, size_t*
   *end = length;
   size_t word = 0;
   for (size_t from = 0; from < *end; from += kWordBytes) {
-    marks[word++] = MarkWord(line, from, std::min(kWordBytes, *end - from), end);
+    marks[word++] = MarkBytes(line, from, std::min(kWordBytes, *end - from), end);
   }
-  marks[word] = 0;
+  marks[word] = {0, 0, 0};
   return marks;
 }
 
@@ -200,7 +261,7 @@ __attribute__((flatten)) int PageTokenizer::TokenizeLine(const char* line, size_
 }
 
 int PageTokenizer::HandleNormal(Cursor& c) {
-  const size_t lt = c.Next(c.pos, '<');
+  const size_t lt = c.NextOf<&MarkWord::lt>(c.pos);
   if (lt == c.end) {
     c.pos = c.end;
     return kStepLineDone;
@@ -210,7 +271,7 @@ int PageTokenizer::HandleNormal(Cursor& c) {
 }
 
 int PageTokenizer::HandleContent(Cursor& c) {
-  const size_t lt = c.Next(c.pos, '<');
+  const size_t lt = c.NextOf<&MarkWord::lt>(c.pos);
   if (lt == c.end) {
     // The text of this line starts at its first printable character; the line end is kept.
     const size_t from = FindIf(c.line, c.pos, c.end, [](char ch) { return !IsSpaceOrControl(ch); });
@@ -263,7 +324,7 @@ int PageTokenizer::HandleMarkup(Cursor& c) {
 }
 
 int PageTokenizer::HandleEndTag(Cursor& c) {
-  const size_t gt = c.Next(c.pos, '>');
+  const size_t gt = c.NextOf<&MarkWord::gt>(c.pos);
   if (gt == c.end) return kTokenizeUnclosedEndTag;
   if (handlers_ != nullptr) handlers_->OnEndTag(NameOf(c.line + c.pos, gt - c.pos));
   c.pos = gt + 1;
@@ -310,7 +371,7 @@ int PageTokenizer::HandleStartTag(Cursor& c) {
       c.Advance(1);
       const char first = c.AtEnd() ? '\0' : c.line[c.pos];
       if (first == '"' || first == '\'') {
-        const size_t close = c.Next(c.pos + 1, first);
+        const size_t close = c.Next(c.pos + 1, [first](char b) { return b == first; });
         if (close == c.end) return kTokenizeUnclosedQuote;
         AddAttribute(name, {c.line + c.pos + 1, close - c.pos - 1});
         c.pos = close + 1;
@@ -361,7 +422,7 @@ void PageTokenizer::AppendText(const char* bytes, size_t count) {
   // Overlong text is cut; the last byte of the buffer stays for the NUL.
   const size_t room = kTextSize - 1 - pendingLength_;
   const size_t n = std::min(count, room);
-  std::memcpy(pendingText_.data() + pendingLength_, bytes, n);
+  CopyBytes(pendingText_.data() + pendingLength_, bytes, n);
   pendingLength_ += n;
   pendingText_[pendingLength_] = '\0';
 }

@@ -44,6 +44,13 @@ enum TokenizeResult : int {
 
 enum class ScanMode { Normal, InInstruction, InDeclaration, InComment, InContent };
 
+// The tokenizer's marks of 64 bytes of a line, bit i for byte i.
+struct MarkWord {
+  uint64_t stops;  // every byte the scanner may stop at
+  uint64_t lt;     // "<"
+  uint64_t gt;     // ">"
+};
+
 class PageTokenizer {
  public:
   static constexpr size_t kNameSize = 128;   // element name buffer, NUL included
@@ -67,8 +74,9 @@ class PageTokenizer {
 
  private:
   // Every byte the scanner may stop at ("<", ">", "=", "/", quotes, blanks and the other
-  // control bytes) is marked in one pass over the line, 64 bytes to a word; the searches then
-  // step from mark to mark instead of scanning the bytes again.
+  // control bytes) is marked in one pass over the line, 64 bytes to a word, and so are the
+  // "<" and the ">" on their own; the searches then step from mark to mark instead of
+  // scanning the bytes again, and a search for "<" or ">" alone takes the first of its marks.
   static constexpr size_t kIndexWords = 64;  // 4096 bytes: every decoded line
 
   // Position in the line being tokenized.
@@ -77,7 +85,7 @@ class PageTokenizer {
     size_t end;
     size_t pos;
     // Marks of line[0, end), no mark at or past `end`, and one empty word after them.
-    const uint64_t* marks;
+    const MarkWord* marks;
 
     bool AtEnd() const { return pos >= end; }
     // Steps past `count` characters, never beyond the end of the line.
@@ -86,7 +94,9 @@ class PageTokenizer {
     // `from` is at most two past `end`.
     template <typename Stop>
     size_t Next(size_t from, Stop stop) const;
-    size_t Next(size_t from, char ch) const;
+    // First "<" (or ">") in [from, end), or `end`.
+    template <uint64_t MarkWord::*Set>
+    size_t NextOf(size_t from) const;
     // Position of `terminator` (ending in ">") in [from, end), or `end`.
     size_t Find(size_t from, std::string_view terminator) const;
   };
@@ -102,7 +112,7 @@ class PageTokenizer {
   int HandleStartTag(Cursor& c);
 
   // Marks `line` and finds its end; returns the marks.
-  const uint64_t* MarkLine(const char* line, size_t length, size_t* end);
+  const MarkWord* MarkLine(const char* line, size_t length, size_t* end);
   void EnterNormal();
   void AppendText(const char* bytes, size_t count);
   void AddAttribute(std::string_view name, std::string_view value);
@@ -113,8 +123,8 @@ class PageTokenizer {
   size_t pendingLength_ = 0;
   std::array<TagAttribute, kMaxAttributes> attributes_{};
   size_t attributeCount_ = 0;
-  std::array<uint64_t, kIndexWords + 1> marks_{};
-  std::vector<uint64_t> longLineMarks_;  // only for lines longer than any decoded line
+  std::array<MarkWord, kIndexWords + 1> marks_{};
+  std::vector<MarkWord> longLineMarks_;  // only for lines longer than any decoded line
 };
 
 }  // namespace korvo

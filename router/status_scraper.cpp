@@ -1,13 +1,48 @@
 #include "router/status_scraper.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "router/short_load.h"
+
 namespace korvo {
 
 namespace {
+
+// The bytes of `text` before its first NUL: all of them but for a text the tokenizer did not
+// hand over. A short text is checked in one step, without a call.
+size_t CStringLength(std::string_view text) {
+#if defined(__SSE2__)
+  if (text.size() < 16) {
+    const __m128i bytes = LoadShort(text.data(), text.size());
+    const unsigned nul =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()))) |
+        1u << text.size();  // the padding past the text is no NUL of it
+    return static_cast<size_t>(std::countr_zero(nul));
+  }
+#endif
+  const void* nul = std::memchr(text.data(), '\0', text.size());
+  return nul == nullptr ? text.size()
+                        : static_cast<size_t>(static_cast<const char*>(nul) - text.data());
+}
+
+uint64_t Load8(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// a[0, n) == b[0, n), in words of eight bytes where there are eight, without a call.
+bool SameBytes(const char* a, const char* b, size_t n) {
+  if (n < 8) return std::memcmp(a, b, n) == 0;
+  for (size_t i = 0; i + 8 < n; i += 8) {
+    if (Load8(a + i) != Load8(b + i)) return false;
+  }
+  return Load8(a + n - 8) == Load8(b + n - 8);
+}
 
 constexpr std::string_view kSetupPageTitle = "[管理者パスワードの初期設定]";
 constexpr std::string_view kFirmwareUpdateNotice = "新ファームウェアへ更新可能";
@@ -93,9 +128,17 @@ std::string_view CutUtf8(std::string_view text, size_t maxBytes) {
 }
 
 std::string_view CleanValue(std::string_view text) {
-  size_t lineEnd = text.find("\r\n");
-  if (lineEnd == std::string_view::npos) lineEnd = text.find('\n');
-  if (lineEnd != std::string_view::npos) text = text.substr(0, lineEnd);
+  // Every CR LF holds an LF: with none there is no cut, and one right before the first LF is
+  // the first CR LF.
+  size_t lineEnd = text.find('\n');
+  if (lineEnd != std::string_view::npos) {
+    if (lineEnd > 0 && text[lineEnd - 1] == '\r') {
+      --lineEnd;
+    } else if (const size_t crlf = text.find("\r\n", lineEnd + 1); crlf != std::string_view::npos) {
+      lineEnd = crlf;
+    }
+    text = text.substr(0, lineEnd);
+  }
   const size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
   const size_t last = text.find_last_not_of(' ');
@@ -162,7 +205,7 @@ void StatusScraper::OnEndTag(std::string_view) {}
 void StatusScraper::OnText(std::string_view text) {
   if (capture_ == CaptureMode::None) return;
   // The text is taken as a C string would hold it.
-  text = text.substr(0, std::min(text.find('\0'), text.size()));
+  text = text.substr(0, CStringLength(text));
   switch (capture_) {
     case CaptureMode::None:
       break;
@@ -191,13 +234,13 @@ void StatusScraper::OnHeading(std::string_view text) {
 }
 
 void StatusScraper::OnLabel(std::string_view text) {
-  std::array<char, kHeadingSize> key;
+  // The key is the heading and the label joined, as much of the label as fits after the
+  // heading; it is compared in its two parts instead of being put together.
   const size_t labelBytes = std::min(text.size(), kHeadingSize - headingLength_);
-  std::memcpy(key.data(), currentHeading_.data(), headingLength_);
-  std::memcpy(key.data() + headingLength_, text.data(), labelBytes);
-  const std::string_view joined(key.data(), headingLength_ + labelBytes);
   for (const StatusLabel& label : StatusLabelTable) {
-    if (joined == label.key) {
+    if (label.key.size() == headingLength_ + labelBytes &&
+        SameBytes(label.key.data() + headingLength_, text.data(), labelBytes) &&
+        SameBytes(label.key.data(), currentHeading_.data(), headingLength_)) {
       currentItem_ = &label;
       return;
     }
