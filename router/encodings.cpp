@@ -191,6 +191,7 @@ int DecodeEucJp(const char* line, size_t length, char* out) {
 
     // A run of two- and three-byte characters. A character cut off by the end of the line is
     // undecodable, as one cut off by its NUL is.
+    const Utf8Cell* const jisX0208 = JisX0208Utf8().cells;
     do {
       if (in[at] != 0x8F) {
         // JIS X 0208, nearly every character of the router's pages: its UTF-8 comes ready.
@@ -204,21 +205,21 @@ int DecodeEucJp(const char* line, size_t length, char* out) {
           result = kDecodeUndecodable;
           break;
         }
-        const Utf8Cell& utf8 = JisX0208Utf8().cells[row * eucjp::kCells + cell];
+        const Utf8Cell& utf8 = jisX0208[row * eucjp::kCells + cell];
         const size_t count = utf8.bytes[3];
         if (count == 0) {  // a row the encoding lacks
           result = kDecodeUndecodable;
           break;
         }
-        if (pos + count > kDecodedTextLimit) {
-          result = kDecodeOverflow;
-          break;
-        }
         if (pos + 4 <= kDecodedLineSize) {
-          // One store of four: the count byte is overwritten by what follows or lies past the
-          // final NUL.
+          // Room for any character and for one store of four: the count byte is overwritten
+          // by what follows or lies past the final NUL.
           std::memcpy(out + pos, utf8.bytes, 4);
         } else {
+          if (pos + count > kDecodedTextLimit) {
+            result = kDecodeOverflow;
+            break;
+          }
           std::memcpy(out + pos, utf8.bytes, count);
         }
         pos += count;

@@ -46,9 +46,8 @@ enum class ScanMode { Normal, InInstruction, InDeclaration, InComment, InContent
 
 // The tokenizer's marks of 64 bytes of a line, bit i for byte i.
 struct MarkWord {
-  uint64_t stops;  // every byte the scanner may stop at
+  uint64_t stops;  // every byte a search inside a tag may stop at
   uint64_t lt;     // "<"
-  uint64_t gt;     // ">"
 };
 
 class PageTokenizer {
@@ -73,10 +72,9 @@ class PageTokenizer {
   std::string_view pendingText() const { return {pendingText_.data(), pendingLength_}; }
 
  private:
-  // Every byte the scanner may stop at ("<", ">", "=", "/", quotes, blanks and the other
-  // control bytes) is marked in one pass over the line, 64 bytes to a word, and so are the
-  // "<" and the ">" on their own; the searches then step from mark to mark instead of
-  // scanning the bytes again, and a search for "<" or ">" alone takes the first of its marks.
+  // One pass over the line marks, 64 bytes to a word, every "<" and every byte a search
+  // inside a tag may stop at; the searches then step from mark to mark instead of scanning
+  // the bytes again, and the search for the next tag takes the first "<" at once.
   static constexpr size_t kIndexWords = 64;  // 4096 bytes: every decoded line
 
   // Position in the line being tokenized.
@@ -94,28 +92,17 @@ class PageTokenizer {
     // `from` is at most two past `end`.
     template <typename Stop>
     size_t Next(size_t from, Stop stop) const;
-    // First "<" (or ">") in [from, end), or `end`.
+    // First "<" in [from, end), or `end`.
     template <uint64_t MarkWord::*Set>
     size_t NextOf(size_t from) const;
     // Position of `terminator` (ending in ">") in [from, end), or `end`.
     size_t Find(size_t from, std::string_view terminator) const;
   };
 
-  // What a state handler asks the line loop to do next.
-  enum Step : int { kStepContinue = -1, kStepLineDone = 0 };  // or a TokenizeResult > 0
-
-  int HandleNormal(Cursor& c);
-  int HandleContent(Cursor& c);
-  int HandleSkip(Cursor& c, std::string_view terminator);  // comment, declaration, instruction
-  int HandleMarkup(Cursor& c);                             // the character after "<"
-  int HandleEndTag(Cursor& c);
-  int HandleStartTag(Cursor& c);
-
   // Marks `line` and finds its end; returns the marks.
   const MarkWord* MarkLine(const char* line, size_t length, size_t* end);
   void EnterNormal();
   void AppendText(const char* bytes, size_t count);
-  void AddAttribute(std::string_view name, std::string_view value);
 
   ScanMode scanMode_ = ScanMode::Normal;
   PageHandlers* handlers_ = nullptr;

@@ -13,20 +13,34 @@ namespace korvo {
 namespace {
 
 // The bytes of `text` before its first NUL: all of them but for a text the tokenizer did not
-// hand over. A short text is checked in one step, without a call.
+// hand over. Sixteen bytes a step, without a call.
 size_t CStringLength(std::string_view text) {
+  const size_t size = text.size();
 #if defined(__SSE2__)
-  if (text.size() < 16) {
-    const __m128i bytes = LoadShort(text.data(), text.size());
-    const unsigned nul =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()))) |
-        1u << text.size();  // the padding past the text is no NUL of it
-    return static_cast<size_t>(std::countr_zero(nul));
+  const __m128i zero = _mm_setzero_si128();
+  const auto nulsOf = [&](__m128i bytes) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+  };
+  if (size < 16) {
+    // The padding past the text is no NUL of it.
+    return static_cast<size_t>(std::countr_zero(nulsOf(LoadShort(text.data(), size)) | 1u << size));
   }
+  size_t i = 0;
+  for (; i + 16 <= size; i += 16) {
+    const unsigned nuls =
+        nulsOf(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i)));
+    if (nuls != 0) return i + static_cast<size_t>(std::countr_zero(nuls));
+  }
+  if (i == size) return size;
+  // The last bytes: the 16 that end with them, of which the first were checked already.
+  const unsigned nuls =
+      nulsOf(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + size - 16))) >>
+      (16 - (size - i));
+  return nuls != 0 ? i + static_cast<size_t>(std::countr_zero(nuls)) : size;
+#else
+  const void* nul = std::memchr(text.data(), '\0', size);
+  return nul == nullptr ? size : static_cast<size_t>(static_cast<const char*>(nul) - text.data());
 #endif
-  const void* nul = std::memchr(text.data(), '\0', text.size());
-  return nul == nullptr ? text.size()
-                        : static_cast<size_t>(static_cast<const char*>(nul) - text.data());
 }
 
 uint64_t Load8(const char* p) {
@@ -72,11 +86,16 @@ int32_t LeadingNumber(std::string_view text, int32_t noDigit) {
   return static_cast<int32_t>(value);
 }
 
+// Occurrences of `what` (not empty) in `text` that do not overlap, counted from the left.
 size_t CountOf(std::string_view text, std::string_view what) {
   size_t count = 0;
-  for (size_t at = text.find(what); at != std::string_view::npos;
-       at = text.find(what, at + what.size())) {
-    ++count;
+  for (size_t at = 0; at + what.size() <= text.size();) {
+    if (text[at] == what[0] && text.compare(at, what.size(), what) == 0) {
+      ++count;
+      at += what.size();
+    } else {
+      ++at;
+    }
   }
   return count;
 }
