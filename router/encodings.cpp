@@ -61,18 +61,26 @@ inline void CopyAscii(const unsigned char* in, size_t length, size_t* at, char* 
   *pos = o;
 }
 
-// The UTF-8 of one cell: its bytes, then their count in the last byte; a count of 0 for the
-// cells of a row the encoding lacks. A cell without a character is U+FFFD.
+// The UTF-8 of one character: its bytes, then their count in the last byte. A cell without
+// a character is U+FFFD.
 struct Utf8Cell {
   unsigned char bytes[4];
 };
+
+// The UTF-8 of every two-byte sequence, indexed by the low seven bits of its two bytes (both
+// halves of the byte range select the same row or cell). A count of 0 marks a sequence that
+// does not decode: a byte outside the rows and cells, or a row the encoding lacks.
 struct Utf8Plane {
-  Utf8Cell cells[eucjp::kRows * eucjp::kCells];
+  static constexpr size_t Index(unsigned char lead, unsigned char trail) {
+    return static_cast<size_t>(lead & 0x7F) << 7 | (trail & 0x7F);
+  }
+  Utf8Cell cells[128 * 128];
   explicit Utf8Plane(const uint16_t* const* plane) : cells{} {
     for (int row = 0; row < eucjp::kRows; ++row) {
       if (plane[row] == nullptr) continue;
       for (int cell = 0; cell < eucjp::kCells; ++cell) {
-        Utf8Cell& utf8 = cells[row * eucjp::kCells + cell];
+        Utf8Cell& utf8 = cells[Index(static_cast<unsigned char>(0x21 + row),
+                                     static_cast<unsigned char>(0x21 + cell))];
         const uint32_t codePoint = plane[row][cell] == 0 ? kReplacement : plane[row][cell];
         utf8.bytes[3] =
             static_cast<unsigned char>(EncodeUtf8(codePoint, reinterpret_cast<char*>(utf8.bytes)));
@@ -81,7 +89,7 @@ struct Utf8Plane {
   }
 };
 
-// Made on the first character decoded (35 KB).
+// Made on the first character decoded (64 KB).
 const Utf8Plane& JisX0208Utf8() {
   static const Utf8Plane plane(eucjp::kJisX0208);
   return plane;
@@ -199,15 +207,9 @@ int DecodeEucJp(const char* line, size_t length, char* out) {
           result = kDecodeUndecodable;
           break;
         }
-        const unsigned row = IndexOf(in[at]);
-        const unsigned cell = IndexOf(in[at + 1]);
-        if (row >= eucjp::kRows || cell >= eucjp::kCells) {
-          result = kDecodeUndecodable;
-          break;
-        }
-        const Utf8Cell& utf8 = jisX0208[row * eucjp::kCells + cell];
+        const Utf8Cell& utf8 = jisX0208[Utf8Plane::Index(in[at], in[at + 1])];
         const size_t count = utf8.bytes[3];
-        if (count == 0) {  // a row the encoding lacks
+        if (count == 0) {
           result = kDecodeUndecodable;
           break;
         }

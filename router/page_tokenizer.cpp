@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "router/short_load.h"
+#include "router/status_scraper.h"
 
 namespace korvo {
 
@@ -223,11 +224,20 @@ const MarkWord* PageTokenizer::MarkLine(const char* line, size_t length, size_t*
 }
 
 __attribute__((flatten)) int PageTokenizer::TokenizeLine(const char* line, size_t length) {
+  return Scan(handlers_, line, length);
+}
+
+__attribute__((flatten)) int PageTokenizer::TokenizeLine(const char* line, size_t length,
+                                                         StatusScraper& scraper) {
+  return Scan(&scraper, line, length);
+}
+
+template <class Handlers>
+inline int PageTokenizer::Scan(Handlers* const handlers, const char* line, size_t length) {
   if (line == nullptr) return kTokenizeOk;
   // One pass marks the line and finds where it ends: at `length` or at its first NUL.
   Cursor c{line, 0, 0, nullptr};
   c.marks = MarkLine(line, length, &c.end);
-  PageHandlers* const handlers = handlers_;
 
   // The scanner's states are the labels below; each goes straight to the next. The mode is
   // stored as it changes, so that a handler sees it as it is, and read only here.

@@ -12,6 +12,8 @@
 
 namespace korvo {
 
+class StatusScraper;
+
 // One attribute of a start tag. Both views point into the line being tokenized and are valid
 // only during the OnStartTag call; so do the element names of both tag events.
 struct TagAttribute {
@@ -67,6 +69,9 @@ class PageTokenizer {
   // comes first. Returns kTokenizeOk or one of the syntax errors; on an error the rest of the
   // line is not examined.
   int TokenizeLine(const char* line, size_t length);
+  // The same with the events going to `scraper` instead of the handlers given to Reset: the
+  // page read's own handlers, called directly rather than through PageHandlers.
+  int TokenizeLine(const char* line, size_t length, StatusScraper& scraper);
 
   ScanMode scanMode() const { return scanMode_; }
   std::string_view pendingText() const { return {pendingText_.data(), pendingLength_}; }
@@ -99,6 +104,8 @@ class PageTokenizer {
     size_t Find(size_t from, std::string_view terminator) const;
   };
 
+  template <class Handlers>
+  int Scan(Handlers* handlers, const char* line, size_t length);
   // Marks `line` and finds its end; returns the marks.
   const MarkWord* MarkLine(const char* line, size_t length, size_t* end);
   void EnterNormal();

@@ -219,10 +219,7 @@ void StatusScraper::OnStartTag(std::string_view name, std::span<const TagAttribu
   }
 }
 
-void StatusScraper::OnEndTag(std::string_view) {}
-
-void StatusScraper::OnText(std::string_view text) {
-  if (capture_ == CaptureMode::None) return;
+void StatusScraper::OnCapturedText(std::string_view text) {
   // The text is taken as a C string would hold it.
   text = text.substr(0, CStringLength(text));
   switch (capture_) {
