@@ -108,6 +108,23 @@ class Differential {
   korvo::fuzz::ReferenceTokenizer model_;
 };
 
+// The page read put together from its plain parts: the model tokenizer on every decoded line,
+// its events through PageHandlers to a scraper and form parser of its own. It must come to
+// the same record, session id and permit answer as the page state.
+struct ModelRead {
+  korvo::FormParser forms;
+  korvo::StatusScraper scraper{forms};
+  korvo::fuzz::ReferenceTokenizer tokenizer;
+};
+
+bool SameStatus(const korvo::RouterStatus& a, const korvo::RouterStatus& b) {
+  return a.firmware_version == b.firmware_version && a.firmware_update == b.firmware_update &&
+         a.battery_bars == b.battery_bars && a.battery_percent == b.battery_percent &&
+         a.connection_type == b.connection_type && a.connection_text == b.connection_text &&
+         a.radio_level == b.radio_level && a.wan_address == b.wan_address &&
+         a.domain_name == b.domain_name && a.wifi_wan_link == b.wifi_wan_link;
+}
+
 void CheckText(const std::string& text, size_t limit) {
   FUZZ_CHECK(text.size() <= limit);
   FUZZ_CHECK(korvo::fuzz::IsValidUtf8(text));
@@ -125,9 +142,10 @@ void CheckStatus(const korvo::RouterStatus& s) {
 
 // One page read; true when every line was usable.
 bool ReadPage(korvo::PageState& state, CheckingHandlers& checker, korvo::PageTokenizer& plain,
-              const char* page, size_t size) {
+              ModelRead& model, const char* page, size_t size) {
   state.BeginPage();
   plain.Reset(&checker);
+  model.tokenizer.Reset(&model.scraper);
   // The decoded lines as the page read sees them, and the received bytes as they are (NUL
   // bytes, broken characters and all), each through both tokenizers.
   Differential decodedLines;
@@ -157,6 +175,7 @@ bool ReadPage(korvo::PageState& state, CheckingHandlers& checker, korvo::PageTok
       FUZZ_CHECK(tokenized >= korvo::kTokenizeOk && tokenized <= korvo::kTokenizeUnfinishedValue);
       FUZZ_CHECK((tokenized == korvo::kTokenizeOk) == (result == korvo::kLinkOk));
       FUZZ_CHECK(decodedLines.Line(decoded, static_cast<size_t>(n)) == tokenized);
+      FUZZ_CHECK(model.tokenizer.TokenizeLine(decoded, static_cast<size_t>(n)) == tokenized);
       FUZZ_CHECK(plain.pendingText().size() < korvo::PageTokenizer::kTextSize);
     }
     if (result != korvo::kLinkOk) return false;
@@ -185,14 +204,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   korvo::PageState state;
   CheckingHandlers checker;
   korvo::PageTokenizer plain;
+  ModelRead model;
   for (int round = 0; round < (twice ? 2 : 1); ++round) {
     korvo::RouterStatus status;
+    korvo::RouterStatus modelStatus;
     state.PrepareSessionCapture(filter);
     state.PreparePermitCheck();
     state.set_setup_page_seen(false);
     state.SetStatusTarget(withTarget ? &status : nullptr);
-    const bool usable = ReadPage(state, checker, plain, page, pageSize);
+    model.forms.PrepareSessionCapture(filter);
+    model.forms.PreparePermitCheck();
+    model.scraper.set_setup_page_seen(false);
+    model.scraper.SetTarget(withTarget ? &modelStatus : nullptr);
+    const bool usable = ReadPage(state, checker, plain, model, page, pageSize);
     state.SetStatusTarget(nullptr);
+    model.scraper.SetTarget(nullptr);
+
+    FUZZ_CHECK(SameStatus(status, modelStatus));
+    FUZZ_CHECK(state.sessionCaptured() == model.forms.sessionCaptured());
+    FUZZ_CHECK(state.session_id() == model.forms.session_id());
+    FUZZ_CHECK(state.permit() == model.forms.permit());
+    FUZZ_CHECK(state.setup_page_seen() == model.scraper.setup_page_seen());
 
     CheckStatus(status);
     FUZZ_CHECK(state.session_id().size() <= korvo::FormParser::kSessionIdSize);

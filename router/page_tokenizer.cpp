@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "router/short_load.h"
 #include "router/status_scraper.h"
@@ -70,8 +71,9 @@ inline void AddMarks(MarkWord* word, const MarkWord& part, size_t shift) {
 #endif
 
 // Marks of line[from, from + n) for n <= 64: bit i for byte from + i, bits from n on clear.
-// When there is a NUL among these bytes, `*end` comes down to the first and the marks stop
-// before it.
+// With kFindNul, when there is a NUL among these bytes, `*end` comes down to the first and
+// the marks stop before it; without, the bytes hold no NUL.
+template <bool kFindNul>
 MarkWord MarkBytes(const char* line, size_t from, size_t n, size_t* end) {
   const char* p = line + from;
   MarkWord marks{0, 0};
@@ -94,14 +96,16 @@ MarkWord MarkBytes(const char* line, size_t from, size_t n, size_t* end) {
     AddMarks(&marks, {part.stops >> drop, part.lt >> drop}, i);
     i = n;
   }
-  nul = _mm_movemask_epi8(nulBytes) != 0;
+  if constexpr (kFindNul) nul = _mm_movemask_epi8(nulBytes) != 0;
   if (i < n) {
     // A line shorter than 16 bytes, zero-padded; the padding is neither marked nor a NUL.
     __m128i shortNul = _mm_setzero_si128();
     const unsigned keep = (1u << n) - 1;
     Mark16(LoadShort(p, n), &marks, &shortNul);
     marks.stops &= keep;
-    nul = (static_cast<unsigned>(_mm_movemask_epi8(shortNul)) & keep) != 0;
+    if constexpr (kFindNul) {
+      nul = (static_cast<unsigned>(_mm_movemask_epi8(shortNul)) & keep) != 0;
+    }
     i = n;
   }
 #endif
@@ -111,7 +115,7 @@ MarkWord MarkBytes(const char* line, size_t from, size_t n, size_t* end) {
     marks.lt |= static_cast<uint64_t>(b == '<') << i;
     nul |= b == 0;
   }
-  if (nul) {
+  if (kFindNul && nul) {
     const auto kept = static_cast<size_t>(static_cast<const char*>(std::memchr(p, '\0', n)) - p);
     *end = from + kept;
     const uint64_t keep = kept == 0 ? 0 : ~uint64_t{0} >> (kWordBytes - kept);
@@ -207,6 +211,7 @@ void PageTokenizer::Reset(PageHandlers* handlers) {
   attributeCount_ = 0;
 }
 
+template <bool kFindNul>
 const MarkWord* PageTokenizer::MarkLine(const char* line, size_t length, size_t* end) {
   const size_t words = (length + kWordBytes - 1) / kWordBytes;
   MarkWord* marks = marks_.data();
@@ -217,7 +222,7 @@ const MarkWord* PageTokenizer::MarkLine(const char* line, size_t length, size_t*
   *end = length;
   size_t word = 0;
   for (size_t from = 0; from < *end; from += kWordBytes) {
-    marks[word++] = MarkBytes(line, from, std::min(kWordBytes, *end - from), end);
+    marks[word++] = MarkBytes<kFindNul>(line, from, std::min(kWordBytes, *end - from), end);
   }
   marks[word] = {0, 0};
   return marks;
@@ -234,10 +239,12 @@ __attribute__((flatten)) int PageTokenizer::TokenizeLine(const char* line, size_
 
 template <class Handlers>
 inline int PageTokenizer::Scan(Handlers* const handlers, const char* line, size_t length) {
+  // The page read's lines hold no NUL, and its scraper needs no NUL after a text.
+  constexpr bool kPageRead = std::is_same_v<Handlers, StatusScraper>;
   if (line == nullptr) return kTokenizeOk;
   // One pass marks the line and finds where it ends: at `length` or at its first NUL.
   Cursor c{line, 0, 0, nullptr};
-  c.marks = MarkLine(line, length, &c.end);
+  c.marks = MarkLine<!kPageRead>(line, length, &c.end);
 
   // The scanner's states are the labels below; each goes straight to the next. The mode is
   // stored as it changes, so that a handler sees it as it is, and read only here.
@@ -272,8 +279,18 @@ content : {
     AppendText(c.line + from, c.end - from);
     return kTokenizeOk;
   }
-  AppendText(c.line + c.pos, lt - c.pos);
-  if (handlers != nullptr) handlers->OnText(pendingText());
+  if constexpr (kPageRead) {
+    // A text that starts and ends on this line goes to the scraper where it lies.
+    if (pendingLength_ == 0) {
+      handlers->OnText({c.line + c.pos, lt - c.pos});
+    } else {
+      AppendText(c.line + c.pos, lt - c.pos);
+      handlers->OnText(pendingText());
+    }
+  } else {
+    AppendText(c.line + c.pos, lt - c.pos);
+    if (handlers != nullptr) handlers->OnText(pendingText());
+  }
   EnterNormal();
   c.pos = lt + 1;
   goto markup;

@@ -69,8 +69,10 @@ class PageTokenizer {
   // comes first. Returns kTokenizeOk or one of the syntax errors; on an error the rest of the
   // line is not examined.
   int TokenizeLine(const char* line, size_t length);
-  // The same with the events going to `scraper` instead of the handlers given to Reset: the
-  // page read's own handlers, called directly rather than through PageHandlers.
+  // The same for the page read, whose lines (received ASCII, or decoded) hold no NUL before
+  // `length`: the events go to `scraper` instead of the handlers given to Reset, called
+  // directly rather than through PageHandlers, and a text that starts and ends on the line is
+  // handed over where it lies.
   int TokenizeLine(const char* line, size_t length, StatusScraper& scraper);
 
   ScanMode scanMode() const { return scanMode_; }
@@ -106,7 +108,8 @@ class PageTokenizer {
 
   template <class Handlers>
   int Scan(Handlers* handlers, const char* line, size_t length);
-  // Marks `line` and finds its end; returns the marks.
+  // Marks `line` and finds its end (at its first NUL with kFindNul); returns the marks.
+  template <bool kFindNul>
   const MarkWord* MarkLine(const char* line, size_t length, size_t* end);
   void EnterNormal();
   void AppendText(const char* bytes, size_t count);
