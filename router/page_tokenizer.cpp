@@ -390,6 +390,14 @@ markup : {
           // Attributes past the fifteenth are parsed but not kept.
           if (attributeCount < kMaxAttributes) attributes_[attributeCount++] = {name, value};
           if (first == '"' || first == '\'') {
+            // Nearly always a blank or the tag's end follows the quote: taken as the search
+            // from it would find them.
+            if (!c.AtEnd() && c.line[c.pos] == ' ') {
+              ++c.pos;
+            } else if (!c.AtEnd() && c.line[c.pos] == '>') {
+              ++c.pos;
+              break;
+            }
             nameStart = c.pos;
             continue;
           }
