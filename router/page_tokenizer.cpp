@@ -321,6 +321,14 @@ instruction : {
 markup : {
   // The character after "<".
   const char next = c.AtEnd() ? '\0' : c.line[c.pos];
+  if (next == '/') {
+    c.Advance(1);
+    const size_t gt = c.Next(c.pos, [](char ch) { return ch == '>'; });
+    if (gt == c.end) return kTokenizeUnclosedEndTag;
+    if (handlers != nullptr) handlers->OnEndTag(NameOf(c.line + c.pos, gt - c.pos));
+    c.pos = gt + 1;
+    goto normal;
+  }
   if (next == '!') {
     c.Advance(1);
     if (!c.AtEnd() && c.line[c.pos] == '-') {
@@ -337,14 +345,6 @@ markup : {
     c.Advance(1);
     scanMode_ = ScanMode::InInstruction;
     goto instruction;
-  }
-  if (next == '/') {
-    c.Advance(1);
-    const size_t gt = c.Next(c.pos, [](char ch) { return ch == '>'; });
-    if (gt == c.end) return kTokenizeUnclosedEndTag;
-    if (handlers != nullptr) handlers->OnEndTag(NameOf(c.line + c.pos, gt - c.pos));
-    c.pos = gt + 1;
-    goto normal;
   }
 }
 
