@@ -208,7 +208,6 @@ void PageTokenizer::Reset(PageHandlers* handlers) {
   scanMode_ = ScanMode::Normal;
   pendingLength_ = 0;
   pendingText_[0] = '\0';
-  attributeCount_ = 0;
 }
 
 template <bool kFindNul>
@@ -418,7 +417,6 @@ markup : {
         nameStart = c.pos;
       }
     }
-    attributeCount_ = attributeCount;
 
     if (handlers != nullptr) {
       handlers->OnStartTag(elementName, {attributes_.data(), attributeCount});

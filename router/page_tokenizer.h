@@ -99,13 +99,15 @@ class PageTokenizer {
     // `from` is at most two past `end`.
     template <typename Stop>
     size_t Next(size_t from, Stop stop) const;
-    // First "<" in [from, end), or `end`.
+    // First position in [from, end) marked in `Set` (the "<" marks), or `end`: no byte needs
+    // checking.
     template <uint64_t MarkWord::*Set>
     size_t NextOf(size_t from) const;
     // Position of `terminator` (ending in ">") in [from, end), or `end`.
     size_t Find(size_t from, std::string_view terminator) const;
   };
 
+  // Both TokenizeLine: the scanner, compiled once for PageHandlers and once for the scraper.
   template <class Handlers>
   int Scan(Handlers* handlers, const char* line, size_t length);
   // Marks `line` and finds its end (at its first NUL with kFindNul); returns the marks.
@@ -118,8 +120,7 @@ class PageTokenizer {
   PageHandlers* handlers_ = nullptr;
   std::array<char, kTextSize> pendingText_{};
   size_t pendingLength_ = 0;
-  std::array<TagAttribute, kMaxAttributes> attributes_{};
-  size_t attributeCount_ = 0;
+  std::array<TagAttribute, kMaxAttributes> attributes_{};  // of the start tag being read
   std::array<MarkWord, kIndexWords + 1> marks_{};
   std::vector<MarkWord> longLineMarks_;  // only for lines longer than any decoded line
 };
