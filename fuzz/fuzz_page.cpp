@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
+#include "fuzz/reference_tokenizer.h"
 #include "router/encodings.h"
 #include "router/form_parser.h"
 #include "router/line_reader.h"
@@ -54,6 +56,75 @@ class CheckingHandlers final : public korvo::PageHandlers {
   const char* end_ = nullptr;
 };
 
+// Writes every event down, with the lengths of its parts, so two tokenizers' events compare.
+class Recorder final : public korvo::PageHandlers {
+ public:
+  void OnStartTag(std::string_view name, std::span<const TagAttribute> attributes) override {
+    Put('<', name);
+    for (const TagAttribute& a : attributes) {
+      Put('n', a.name);
+      Put('v', a.value);
+    }
+  }
+  void OnEndTag(std::string_view name) override { Put('/', name); }
+  void OnText(std::string_view text) override { Put('t', text); }
+
+  std::string events;
+
+ private:
+  void Put(char kind, std::string_view part) {
+    events += kind;
+    events += std::to_string(part.size());
+    events += ':';
+    events += part;
+  }
+};
+
+// The router's tokenizer and the plain model side by side: the same line gives the same
+// result, the same events and the same state after it.
+class Differential {
+ public:
+  Differential() {
+    fast_.Reset(&fastEvents_);
+    model_.Reset(&modelEvents_);
+  }
+  // The result of both.
+  int Line(const char* line, size_t length) {
+    const int fast = fast_.TokenizeLine(line, length);
+    const int model = model_.TokenizeLine(line, length);
+    FUZZ_CHECK(fast == model);
+    FUZZ_CHECK(fastEvents_.events == modelEvents_.events);
+    FUZZ_CHECK(fast_.scanMode() == model_.scanMode());
+    FUZZ_CHECK(fast_.pendingText() == model_.pendingText());
+    fastEvents_.events.clear();
+    modelEvents_.events.clear();
+    return fast;
+  }
+
+ private:
+  Recorder fastEvents_;
+  Recorder modelEvents_;
+  korvo::PageTokenizer fast_;
+  korvo::fuzz::ReferenceTokenizer model_;
+};
+
+// The page read put together from its plain parts: the model tokenizer on every decoded line,
+// its events through PageHandlers to a scraper and form parser of its own. It must come to
+// the same record, session id and permit answer as the page state.
+struct ModelRead {
+  korvo::FormParser forms;
+  korvo::StatusScraper scraper{forms};
+  korvo::fuzz::ReferenceTokenizer tokenizer;
+};
+
+bool SameStatus(const korvo::RouterStatus& a, const korvo::RouterStatus& b) {
+  return a.firmware_version == b.firmware_version && a.firmware_update == b.firmware_update &&
+         a.battery_bars == b.battery_bars && a.battery_percent == b.battery_percent &&
+         a.connection_type == b.connection_type && a.connection_text == b.connection_text &&
+         a.radio_level == b.radio_level && a.wan_address == b.wan_address &&
+         a.domain_name == b.domain_name && a.wifi_wan_link == b.wifi_wan_link;
+}
+
 void CheckText(const std::string& text, size_t limit) {
   FUZZ_CHECK(text.size() <= limit);
   FUZZ_CHECK(korvo::fuzz::IsValidUtf8(text));
@@ -71,9 +142,15 @@ void CheckStatus(const korvo::RouterStatus& s) {
 
 // One page read; true when every line was usable.
 bool ReadPage(korvo::PageState& state, CheckingHandlers& checker, korvo::PageTokenizer& plain,
-              const char* page, size_t size) {
+              ModelRead& model, const char* page, size_t size) {
   state.BeginPage();
   plain.Reset(&checker);
+  model.tokenizer.Reset(&model.scraper);
+  // The decoded lines as the page read sees them, and the received bytes as they are (NUL
+  // bytes, broken characters and all), each through both tokenizers.
+  Differential decodedLines;
+  Differential rawLines;
+  bool rawFailed = false;
   char line[korvo::kLineBufferSize];
   char decoded[korvo::kDecodedLineSize];
   size_t pos = 0;
@@ -88,6 +165,7 @@ bool ReadPage(korvo::PageState& state, CheckingHandlers& checker, korvo::PageTok
     pos += take;
 
     const korvo::LinkResult result = state.FeedLine(line, take);
+    if (!rawFailed) rawFailed = rawLines.Line(line, take) != korvo::kTokenizeOk;
     const int n = korvo::DecodeEucJp(line, decoded);
     // A line that does not decode makes the page unusable.
     if (n < 0) FUZZ_CHECK(result == korvo::kLinkPageUnusable);
@@ -96,6 +174,8 @@ bool ReadPage(korvo::PageState& state, CheckingHandlers& checker, korvo::PageTok
       const int tokenized = plain.TokenizeLine(decoded, static_cast<size_t>(n));
       FUZZ_CHECK(tokenized >= korvo::kTokenizeOk && tokenized <= korvo::kTokenizeUnfinishedValue);
       FUZZ_CHECK((tokenized == korvo::kTokenizeOk) == (result == korvo::kLinkOk));
+      FUZZ_CHECK(decodedLines.Line(decoded, static_cast<size_t>(n)) == tokenized);
+      FUZZ_CHECK(model.tokenizer.TokenizeLine(decoded, static_cast<size_t>(n)) == tokenized);
       FUZZ_CHECK(plain.pendingText().size() < korvo::PageTokenizer::kTextSize);
     }
     if (result != korvo::kLinkOk) return false;
@@ -124,14 +204,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   korvo::PageState state;
   CheckingHandlers checker;
   korvo::PageTokenizer plain;
+  ModelRead model;
   for (int round = 0; round < (twice ? 2 : 1); ++round) {
     korvo::RouterStatus status;
+    korvo::RouterStatus modelStatus;
     state.PrepareSessionCapture(filter);
     state.PreparePermitCheck();
     state.set_setup_page_seen(false);
     state.SetStatusTarget(withTarget ? &status : nullptr);
-    const bool usable = ReadPage(state, checker, plain, page, pageSize);
+    model.forms.PrepareSessionCapture(filter);
+    model.forms.PreparePermitCheck();
+    model.scraper.set_setup_page_seen(false);
+    model.scraper.SetTarget(withTarget ? &modelStatus : nullptr);
+    const bool usable = ReadPage(state, checker, plain, model, page, pageSize);
     state.SetStatusTarget(nullptr);
+    model.scraper.SetTarget(nullptr);
+
+    FUZZ_CHECK(SameStatus(status, modelStatus));
+    FUZZ_CHECK(state.sessionCaptured() == model.forms.sessionCaptured());
+    FUZZ_CHECK(state.session_id() == model.forms.session_id());
+    FUZZ_CHECK(state.permit() == model.forms.permit());
+    FUZZ_CHECK(state.setup_page_seen() == model.scraper.setup_page_seen());
 
     CheckStatus(status);
     FUZZ_CHECK(state.session_id().size() <= korvo::FormParser::kSessionIdSize);

@@ -61,6 +61,40 @@ inline void CopyAscii(const unsigned char* in, size_t length, size_t* at, char* 
   *pos = o;
 }
 
+// The UTF-8 of one character: its bytes, then their count in the last byte. A cell without
+// a character is U+FFFD.
+struct Utf8Cell {
+  unsigned char bytes[4];
+};
+
+// The UTF-8 of every two-byte sequence, indexed by the low seven bits of its two bytes (both
+// halves of the byte range select the same row or cell). A count of 0 marks a sequence that
+// does not decode: a byte outside the rows and cells, or a row the encoding lacks.
+struct Utf8Plane {
+  static constexpr size_t Index(unsigned char lead, unsigned char trail) {
+    return static_cast<size_t>(lead & 0x7F) << 7 | (trail & 0x7F);
+  }
+  Utf8Cell cells[128 * 128];
+  explicit Utf8Plane(const uint16_t* const* plane) : cells{} {
+    for (int row = 0; row < eucjp::kRows; ++row) {
+      if (plane[row] == nullptr) continue;
+      for (int cell = 0; cell < eucjp::kCells; ++cell) {
+        Utf8Cell& utf8 = cells[Index(static_cast<unsigned char>(0x21 + row),
+                                     static_cast<unsigned char>(0x21 + cell))];
+        const uint32_t codePoint = plane[row][cell] == 0 ? kReplacement : plane[row][cell];
+        utf8.bytes[3] =
+            static_cast<unsigned char>(EncodeUtf8(codePoint, reinterpret_cast<char*>(utf8.bytes)));
+      }
+    }
+  }
+};
+
+// Made on the first character decoded (64 KB).
+const Utf8Plane& JisX0208Utf8() {
+  static const Utf8Plane plane(eucjp::kJisX0208);
+  return plane;
+}
+
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Index of each byte in the alphabet; bytes outside it count as 0, as "A" does.
@@ -165,62 +199,59 @@ int DecodeEucJp(const char* line, size_t length, char* out) {
 
     // A run of two- and three-byte characters. A character cut off by the end of the line is
     // undecodable, as one cut off by its NUL is.
+    const Utf8Cell* const jisX0208 = JisX0208Utf8().cells;
     do {
-      const uint16_t* const* plane = eucjp::kJisX0208;
-      size_t lead = at;
-      if (in[at] == 0x8F) {
-        plane = eucjp::kJisX0212;
-        ++lead;
+      if (in[at] != 0x8F) {
+        // JIS X 0208, nearly every character of the router's pages: its UTF-8 comes ready.
+        if (at + 1 >= length) {
+          result = kDecodeUndecodable;
+          break;
+        }
+        const Utf8Cell& utf8 = jisX0208[Utf8Plane::Index(in[at], in[at + 1])];
+        const size_t count = utf8.bytes[3];
+        if (count == 0) {
+          result = kDecodeUndecodable;
+          break;
+        }
+        if (pos + 4 <= kDecodedLineSize) {
+          // Room for any character and for one store of four: the count byte is overwritten
+          // by what follows or lies past the final NUL.
+          std::memcpy(out + pos, utf8.bytes, 4);
+        } else {
+          if (pos + count > kDecodedTextLimit) {
+            result = kDecodeOverflow;
+            break;
+          }
+          std::memcpy(out + pos, utf8.bytes, count);
+        }
+        pos += count;
+        at += 2;
+        continue;
       }
+      // JIS X 0212 after its single shift.
+      const size_t lead = at + 1;
       if (lead + 1 >= length) {
         result = kDecodeUndecodable;
         break;
       }
       const unsigned row = IndexOf(in[lead]);
       const unsigned cell = IndexOf(in[lead + 1]);
-      if (row >= eucjp::kRows || plane[row] == nullptr || cell >= eucjp::kCells) {
+      if (row >= eucjp::kRows || eucjp::kJisX0212[row] == nullptr || cell >= eucjp::kCells) {
         result = kDecodeUndecodable;
         break;
       }
       at = lead + 2;
-
-      uint32_t codePoint = plane[row][cell];
+      uint32_t codePoint = eucjp::kJisX0212[row][cell];
       if (codePoint == 0) codePoint = kReplacement;
       // The table holds code points of the basic plane only: one to three bytes.
-      auto* o = reinterpret_cast<unsigned char*>(out + pos);
-      if (codePoint >= 0x800) {
-        if (pos + 3 > kDecodedTextLimit) {
-          result = kDecodeOverflow;
-          break;
-        }
-        const uint32_t bytes = (0xE0 | codePoint >> 12) | (0x80 | (codePoint >> 6 & 0x3F)) << 8 |
-                               (0x80 | (codePoint & 0x3F)) << 16;
-        if constexpr (std::endian::native == std::endian::little) {
-          // One store of four: the fourth byte is overwritten by what follows, and the
-          // buffer always has room for it behind a character that fits.
-          std::memcpy(o, &bytes, 4);
-        } else {
-          o[0] = static_cast<unsigned char>(bytes);
-          o[1] = static_cast<unsigned char>(bytes >> 8);
-          o[2] = static_cast<unsigned char>(bytes >> 16);
-        }
-        pos += 3;
-      } else if (codePoint >= 0x80) {
-        if (pos + 2 > kDecodedTextLimit) {
-          result = kDecodeOverflow;
-          break;
-        }
-        o[0] = static_cast<unsigned char>(0xC0 | codePoint >> 6);
-        o[1] = static_cast<unsigned char>(0x80 | (codePoint & 0x3F));
-        pos += 2;
-      } else {
-        if (pos + 1 > kDecodedTextLimit) {
-          result = kDecodeOverflow;
-          break;
-        }
-        o[0] = static_cast<unsigned char>(codePoint);
-        pos += 1;
+      char bytes[4];
+      const auto count = static_cast<size_t>(EncodeUtf8(codePoint, bytes));
+      if (pos + count > kDecodedTextLimit) {
+        result = kDecodeOverflow;
+        break;
       }
+      std::memcpy(out + pos, bytes, count);
+      pos += count;
     } while (at < length && in[at] >= 0x80);
     if (result != 0) break;
   }

@@ -30,12 +30,14 @@ LinkResult PageState::FeedLine(const char* line, size_t length) {
   // Most lines are ASCII alone, which decodes to itself: it is tokenized where it lies.
   const size_t ascii = AsciiPrefixLength(line, length);
   if (ascii < kDecodedLineSize && (ascii == length || line[ascii] == '\0')) {
-    return impl_->tokenizer.TokenizeLine(line, ascii) == kTokenizeOk ? kLinkOk : kLinkPageUnusable;
+    return impl_->tokenizer.TokenizeLine(line, ascii, impl_->scraper) == kTokenizeOk
+               ? kLinkOk
+               : kLinkPageUnusable;
   }
   const int decodedLength = DecodeEucJp(line, length, impl_->decoded.data());
   if (decodedLength < 0) return kLinkPageUnusable;
-  const int result =
-      impl_->tokenizer.TokenizeLine(impl_->decoded.data(), static_cast<size_t>(decodedLength));
+  const int result = impl_->tokenizer.TokenizeLine(
+      impl_->decoded.data(), static_cast<size_t>(decodedLength), impl_->scraper);
   return result == kTokenizeOk ? kLinkOk : kLinkPageUnusable;
 }
 

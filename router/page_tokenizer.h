@@ -12,6 +12,8 @@
 
 namespace korvo {
 
+class StatusScraper;
+
 // One attribute of a start tag. Both views point into the line being tokenized and are valid
 // only during the OnStartTag call; so do the element names of both tag events.
 struct TagAttribute {
@@ -44,6 +46,12 @@ enum TokenizeResult : int {
 
 enum class ScanMode { Normal, InInstruction, InDeclaration, InComment, InContent };
 
+// The tokenizer's marks of 64 bytes of a line, bit i for byte i.
+struct MarkWord {
+  uint64_t stops;  // every byte a search inside a tag may stop at
+  uint64_t lt;     // "<"
+};
+
 class PageTokenizer {
  public:
   static constexpr size_t kNameSize = 128;   // element name buffer, NUL included
@@ -61,14 +69,19 @@ class PageTokenizer {
   // comes first. Returns kTokenizeOk or one of the syntax errors; on an error the rest of the
   // line is not examined.
   int TokenizeLine(const char* line, size_t length);
+  // The same for the page read, whose lines (received ASCII, or decoded) hold no NUL before
+  // `length`: the events go to `scraper` instead of the handlers given to Reset, called
+  // directly rather than through PageHandlers, and a text that starts and ends on the line is
+  // handed over where it lies.
+  int TokenizeLine(const char* line, size_t length, StatusScraper& scraper);
 
   ScanMode scanMode() const { return scanMode_; }
   std::string_view pendingText() const { return {pendingText_.data(), pendingLength_}; }
 
  private:
-  // Every byte the scanner may stop at ("<", ">", "=", "/", quotes, blanks and the other
-  // control bytes) is marked in one pass over the line, 64 bytes to a word; the searches then
-  // step from mark to mark instead of scanning the bytes again.
+  // One pass over the line marks, 64 bytes to a word, every "<" and every byte a search
+  // inside a tag may stop at; the searches then step from mark to mark instead of scanning
+  // the bytes again, and the search for the next tag takes the first "<" at once.
   static constexpr size_t kIndexWords = 64;  // 4096 bytes: every decoded line
 
   // Position in the line being tokenized.
@@ -77,7 +90,7 @@ class PageTokenizer {
     size_t end;
     size_t pos;
     // Marks of line[0, end), no mark at or past `end`, and one empty word after them.
-    const uint64_t* marks;
+    const MarkWord* marks;
 
     bool AtEnd() const { return pos >= end; }
     // Steps past `count` characters, never beyond the end of the line.
@@ -86,35 +99,30 @@ class PageTokenizer {
     // `from` is at most two past `end`.
     template <typename Stop>
     size_t Next(size_t from, Stop stop) const;
-    size_t Next(size_t from, char ch) const;
+    // First position in [from, end) marked in `Set` (the "<" marks), or `end`: no byte needs
+    // checking.
+    template <uint64_t MarkWord::*Set>
+    size_t NextOf(size_t from) const;
     // Position of `terminator` (ending in ">") in [from, end), or `end`.
     size_t Find(size_t from, std::string_view terminator) const;
   };
 
-  // What a state handler asks the line loop to do next.
-  enum Step : int { kStepContinue = -1, kStepLineDone = 0 };  // or a TokenizeResult > 0
-
-  int HandleNormal(Cursor& c);
-  int HandleContent(Cursor& c);
-  int HandleSkip(Cursor& c, std::string_view terminator);  // comment, declaration, instruction
-  int HandleMarkup(Cursor& c);                             // the character after "<"
-  int HandleEndTag(Cursor& c);
-  int HandleStartTag(Cursor& c);
-
-  // Marks `line` and finds its end; returns the marks.
-  const uint64_t* MarkLine(const char* line, size_t length, size_t* end);
+  // Both TokenizeLine: the scanner, compiled once for PageHandlers and once for the scraper.
+  template <class Handlers>
+  int Scan(Handlers* handlers, const char* line, size_t length);
+  // Marks `line` and finds its end (at its first NUL with kFindNul); returns the marks.
+  template <bool kFindNul>
+  const MarkWord* MarkLine(const char* line, size_t length, size_t* end);
   void EnterNormal();
   void AppendText(const char* bytes, size_t count);
-  void AddAttribute(std::string_view name, std::string_view value);
 
   ScanMode scanMode_ = ScanMode::Normal;
   PageHandlers* handlers_ = nullptr;
   std::array<char, kTextSize> pendingText_{};
   size_t pendingLength_ = 0;
-  std::array<TagAttribute, kMaxAttributes> attributes_{};
-  size_t attributeCount_ = 0;
-  std::array<uint64_t, kIndexWords + 1> marks_{};
-  std::vector<uint64_t> longLineMarks_;  // only for lines longer than any decoded line
+  std::array<TagAttribute, kMaxAttributes> attributes_{};  // of the start tag being read
+  std::array<MarkWord, kIndexWords + 1> marks_{};
+  std::vector<MarkWord> longLineMarks_;  // only for lines longer than any decoded line
 };
 
 }  // namespace korvo

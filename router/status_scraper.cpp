@@ -1,13 +1,62 @@
 #include "router/status_scraper.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "router/short_load.h"
+
 namespace korvo {
 
 namespace {
+
+// The bytes of `text` before its first NUL: all of them but for a text the tokenizer did not
+// hand over. Sixteen bytes a step, without a call.
+size_t CStringLength(std::string_view text) {
+  const size_t size = text.size();
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const auto nulsOf = [&](__m128i bytes) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+  };
+  if (size < 16) {
+    // The padding past the text is no NUL of it.
+    return static_cast<size_t>(std::countr_zero(nulsOf(LoadShort(text.data(), size)) | 1u << size));
+  }
+  size_t i = 0;
+  for (; i + 16 <= size; i += 16) {
+    const unsigned nuls =
+        nulsOf(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i)));
+    if (nuls != 0) return i + static_cast<size_t>(std::countr_zero(nuls));
+  }
+  if (i == size) return size;
+  // The last bytes: the 16 that end with them, of which the first were checked already.
+  const unsigned nuls =
+      nulsOf(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + size - 16))) >>
+      (16 - (size - i));
+  return nuls != 0 ? i + static_cast<size_t>(std::countr_zero(nuls)) : size;
+#else
+  const void* nul = std::memchr(text.data(), '\0', size);
+  return nul == nullptr ? size : static_cast<size_t>(static_cast<const char*>(nul) - text.data());
+#endif
+}
+
+uint64_t Load8(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// a[0, n) == b[0, n), in words of eight bytes where there are eight, without a call.
+bool SameBytes(const char* a, const char* b, size_t n) {
+  if (n < 8) return std::memcmp(a, b, n) == 0;
+  for (size_t i = 0; i + 8 < n; i += 8) {
+    if (Load8(a + i) != Load8(b + i)) return false;
+  }
+  return Load8(a + n - 8) == Load8(b + n - 8);
+}
 
 constexpr std::string_view kSetupPageTitle = "[管理者パスワードの初期設定]";
 constexpr std::string_view kFirmwareUpdateNotice = "新ファームウェアへ更新可能";
@@ -37,11 +86,16 @@ int32_t LeadingNumber(std::string_view text, int32_t noDigit) {
   return static_cast<int32_t>(value);
 }
 
+// Occurrences of `what` (not empty) in `text` that do not overlap, counted from the left.
 size_t CountOf(std::string_view text, std::string_view what) {
   size_t count = 0;
-  for (size_t at = text.find(what); at != std::string_view::npos;
-       at = text.find(what, at + what.size())) {
-    ++count;
+  for (size_t at = 0; at + what.size() <= text.size();) {
+    if (text[at] == what[0] && text.compare(at, what.size(), what) == 0) {
+      ++count;
+      at += what.size();
+    } else {
+      ++at;
+    }
   }
   return count;
 }
@@ -93,9 +147,17 @@ std::string_view CutUtf8(std::string_view text, size_t maxBytes) {
 }
 
 std::string_view CleanValue(std::string_view text) {
-  size_t lineEnd = text.find("\r\n");
-  if (lineEnd == std::string_view::npos) lineEnd = text.find('\n');
-  if (lineEnd != std::string_view::npos) text = text.substr(0, lineEnd);
+  // Every CR LF holds an LF: with none there is no cut, and one right before the first LF is
+  // the first CR LF.
+  size_t lineEnd = text.find('\n');
+  if (lineEnd != std::string_view::npos) {
+    if (lineEnd > 0 && text[lineEnd - 1] == '\r') {
+      --lineEnd;
+    } else if (const size_t crlf = text.find("\r\n", lineEnd + 1); crlf != std::string_view::npos) {
+      lineEnd = crlf;
+    }
+    text = text.substr(0, lineEnd);
+  }
   const size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
   const size_t last = text.find_last_not_of(' ');
@@ -157,12 +219,9 @@ void StatusScraper::OnStartTag(std::string_view name, std::span<const TagAttribu
   }
 }
 
-void StatusScraper::OnEndTag(std::string_view) {}
-
-void StatusScraper::OnText(std::string_view text) {
-  if (capture_ == CaptureMode::None) return;
+void StatusScraper::OnCapturedText(std::string_view text) {
   // The text is taken as a C string would hold it.
-  text = text.substr(0, std::min(text.find('\0'), text.size()));
+  text = text.substr(0, CStringLength(text));
   switch (capture_) {
     case CaptureMode::None:
       break;
@@ -191,13 +250,13 @@ void StatusScraper::OnHeading(std::string_view text) {
 }
 
 void StatusScraper::OnLabel(std::string_view text) {
-  std::array<char, kHeadingSize> key;
+  // The key is the heading and the label joined, as much of the label as fits after the
+  // heading; it is compared in its two parts instead of being put together.
   const size_t labelBytes = std::min(text.size(), kHeadingSize - headingLength_);
-  std::memcpy(key.data(), currentHeading_.data(), headingLength_);
-  std::memcpy(key.data() + headingLength_, text.data(), labelBytes);
-  const std::string_view joined(key.data(), headingLength_ + labelBytes);
   for (const StatusLabel& label : StatusLabelTable) {
-    if (joined == label.key) {
+    if (label.key.size() == headingLength_ + labelBytes &&
+        SameBytes(label.key.data() + headingLength_, text.data(), labelBytes) &&
+        SameBytes(label.key.data(), currentHeading_.data(), headingLength_)) {
       currentItem_ = &label;
       return;
     }

@@ -72,8 +72,10 @@ class StatusScraper final : public PageHandlers {
   void SetTarget(RouterStatus* status) { currentStatus_ = status; }
 
   void OnStartTag(std::string_view name, std::span<const TagAttribute> attributes) override;
-  void OnEndTag(std::string_view name) override;
-  void OnText(std::string_view text) override;
+  void OnEndTag(std::string_view) override {}
+  void OnText(std::string_view text) override {
+    if (capture_ != CaptureMode::None) OnCapturedText(text);
+  }
 
   CaptureMode capture() const { return capture_; }
   std::string_view currentHeading() const { return {currentHeading_.data(), headingLength_}; }
@@ -84,6 +86,7 @@ class StatusScraper final : public PageHandlers {
   void set_setup_page_seen(bool seen) { setupPageSeen_ = seen; }
 
  private:
+  void OnCapturedText(std::string_view text);
   void OnHeading(std::string_view text);
   void OnLabel(std::string_view text);
   void OnValue(std::string_view text);

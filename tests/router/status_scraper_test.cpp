@@ -52,6 +52,10 @@ TEST(CleanValue, CutsAtTheLineEndAndTrimsSpacesOnly) {
   } cases[] = {
       {"  192.168.0.10/255.255.255.0  \r\n", "192.168.0.10/255.255.255.0"},
       {"a\r\nb\nc", "a"},
+      {"a\nb\r\nc", "a\nb"},  // the first CR LF counts even after an LF
+      {"a\n\r\n", "a\n"},
+      {"\r\nx", ""},
+      {"a\nb", "a"},
       {"a\rb\nc", "a\rb"},
       {"x\r", "x\r"},
       {"  \n", ""},
@@ -173,9 +177,12 @@ TEST(ApplyStatusValue, WifiWanLinkIsClearedByAnUnknownWord) {
 class ScraperPage {
  public:
   ScraperPage() { tokenizer.Reset(&scraper); }
-  int Feed(const std::vector<std::string>& lines) {
+  // With `direct`, the lines go to the scraper as the page read hands them over: straight to
+  // it, not through PageHandlers.
+  int Feed(const std::vector<std::string>& lines, bool direct = false) {
     for (const std::string& line : lines) {
-      const int result = tokenizer.TokenizeLine(line.c_str(), line.size());
+      const int result = direct ? tokenizer.TokenizeLine(line.c_str(), line.size(), scraper)
+                                : tokenizer.TokenizeLine(line.c_str(), line.size());
       if (result != kTokenizeOk) return result;
     }
     return kTokenizeOk;
@@ -255,13 +262,43 @@ TEST(StatusScraper, FillsTheRecordFromSectionsAndRows) {
          s.connection_type = 0;
        })},
   };
-  for (const PageCase& c : cases) {
-    ScraperPage page;
-    RouterStatus status;
-    page.scraper.SetTarget(&status);
-    ASSERT_EQ(page.Feed(c.lines), kTokenizeOk) << c.what;
-    EXPECT_EQ(Describe(status), Describe(c.expected)) << c.what;
-    EXPECT_EQ(page.scraper.capture(), CaptureMode::None) << c.what;
+  for (const bool direct : {false, true}) {
+    for (const PageCase& c : cases) {
+      SCOPED_TRACE(direct ? "events straight to the scraper" : "events through PageHandlers");
+      ScraperPage page;
+      RouterStatus status;
+      page.scraper.SetTarget(&status);
+      ASSERT_EQ(page.Feed(c.lines, direct), kTokenizeOk) << c.what;
+      EXPECT_EQ(Describe(status), Describe(c.expected)) << c.what;
+      EXPECT_EQ(page.scraper.capture(), CaptureMode::None) << c.what;
+    }
+  }
+}
+
+TEST(StatusScraper, TakesATextUpToItsFirstNul) {
+  // Texts shorter and longer than sixteen bytes, with the NUL in the first and the last bytes.
+  const std::string longText = "WAN-side-status-of-the-router-0123456789";  // 40 bytes
+  const struct {
+    std::string text;
+    std::string heading;
+  } cases[] = {
+      {"WAN", "WAN"},
+      {std::string("WA\0N", 4), "WA"},
+      {std::string("\0WAN", 4), ""},
+      {longText.substr(0, 15), longText.substr(0, 15)},
+      {longText.substr(0, 16), longText.substr(0, 16)},
+      {longText.substr(0, 17), longText.substr(0, 17)},
+      {longText, longText},
+      {longText.substr(0, 5) + '\0' + longText.substr(6), longText.substr(0, 5)},
+      {longText.substr(0, 38) + '\0' + longText.substr(39), longText.substr(0, 38)},
+      {longText.substr(0, 20) + '\0', longText.substr(0, 20)},
+  };
+  for (const auto& c : cases) {
+    FormParser forms;
+    StatusScraper scraper(forms);
+    scraper.OnStartTag("h2", {});
+    scraper.OnText(c.text);
+    EXPECT_EQ(scraper.currentHeading(), c.heading) << c.text.size();
   }
 }
 
