@@ -234,6 +234,20 @@ class Desktop:
                 return int(line.split()[1])
         return 0
 
+    def switches(self):
+        """Per live thread: its name and its voluntary plus involuntary context switches."""
+        result = {}
+        for task in Path(f"/proc/{self.pid}/task").iterdir():
+            try:
+                fields = dict(line.split(":", 1) for line in
+                              (task / "status").read_text().splitlines() if ":" in line)
+            except OSError:
+                continue  # ended meanwhile
+            result[task.name] = (fields["Name"].strip(),
+                                 int(fields["voluntary_ctxt_switches"]) +
+                                 int(fields["nonvoluntary_ctxt_switches"]))
+        return result
+
     def thread_names(self):
         names = []
         for task in Path(f"/proc/{self.pid}/task").iterdir():
@@ -370,7 +384,9 @@ def window_run(build, work, name, reload_cycle, seconds, settle):
             time.sleep(settle)
             threads_before = program.thread_names()
             perf = PerfCounter(program.pid)
+            switches_before = program.switches()
             time.sleep(seconds)
+            switches_after = program.switches()
             intervals = perf.stop()
             threads_after = program.thread_names()
         finally:
@@ -378,7 +394,13 @@ def window_run(build, work, name, reload_cycle, seconds, settle):
             reads = sim.stop()
     result = {"reload_cycle": reload_cycle, "settle_seconds": settle,
               "threads_before": threads_before, "threads_after": threads_after,
-              "status_reads_whole_run": reads, "error": perf.error}
+              "status_reads_whole_run": reads, "error": perf.error,
+              # A check on perf: the threads alive at both ends switched this often by their
+              # own counts, a part of what perf must have counted.
+              "lasting_threads": {f"{name}[{tid}]": n - switches_before[tid][1]
+                                  for tid, (name, n) in switches_after.items()
+                                  if tid in switches_before}}
+    result["proc_switches_of_lasting_threads"] = sum(result["lasting_threads"].values())
     if intervals is not None:
         result["totals"] = perf.totals()
         result["timeline"] = timeline(intervals)
@@ -489,10 +511,13 @@ def main():
     page_runs = load_repetitions(args.page_json, "BM_ReadStatusPage")
     page_rates = sorted(b["bytes_per_second"] for b in page_runs)
     poll = load_repetitions(args.poll_json, "BM_FetchStatus")
-    syscalls = None
+    syscalls, by_name = None, []
     for line in Path(args.syscalls).read_text().splitlines():
         if line.startswith("system calls per poll:"):
             syscalls = float(line.split(":")[1].split()[0])
+        elif line.startswith("  ") and len(line.split()) == 2:
+            name, count = line.split()
+            by_name.append(f"{name} {float(count):g}")
 
     with tempfile.TemporaryDirectory(prefix="korvo-bench.") as work:
         print(f"korvo-wimax: {args.runs} paired runs...", file=sys.stderr)
@@ -573,10 +598,14 @@ def main():
     itotals = idle.get("totals")
     if itotals and itotals["seconds"] > 0:
         tl = idle["timeline"]
-        away = ", ".join(f"{n} at {at} s" for at, n in tl["first_outside"]) or "none"
+        away = ", ".join(f"{n} at {at} s" for at, n in tl["first_outside"][:4])
+        if tl["seconds_with_wakeups_outside_polls"] > 4:
+            away += ", ..."
+        away = (f"in {tl['seconds_with_wakeups_outside_polls']} seconds: {away}"
+                if away else "none")
         idle_text = (f"{itotals['switches'] / itotals['seconds']:.3f}/s: "
                      f"{itotals['switches']:.0f} switches in {itotals['seconds']:.0f} s with "
-                     f"{itotals['polls']:.0f} polls due (at {tl['poll_seconds']} s); wake-ups "
+                     f"{itotals['polls']:.0f} polls (at {tl['poll_seconds']} s); wake-ups "
                      f"away from them: {tl['wakeups_outside_polls']} ({away})")
         idle_ok = tl["wakeups_outside_polls"] == 0
     else:
@@ -615,7 +644,8 @@ def main():
     else:
         whole = ""
     rows.append(("System calls per status poll (polling thread of poll_bench)",
-                 (f"{syscalls:.1f}" if syscalls is not None else "n/a") + whole,
+                 (f"{syscalls:.1f} ({', '.join(by_name)})" if syscalls is not None else "n/a")
+                 + whole,
                  f"<= {GOAL_SYSCALLS}",
                  verdict(None if syscalls is None else syscalls <= GOAL_SYSCALLS)))
 
@@ -636,7 +666,7 @@ def main():
         print(f"**Short run** (QUICK=1 or shorter durations): {args.polls} polls instead of "
               f"{FULL_POLLS}, windows of {args.wake_seconds:.0f} s and {args.idle_seconds:.0f} s "
               f"instead of {FULL_WAKE_SECONDS} s. Rows marked \"short run\" are not the full "
-              f"method and do not show the goal met or missed.")
+              f"method: their Met column only hints at the full run's.")
         print()
     print("| Measurement | Result | Goal | Met |")
     print("|---|---|---|---|")
@@ -649,7 +679,18 @@ def main():
           f"served: {memory['status_reads_whole_run']} in the memory run, "
           f"{wake['status_reads_whole_run']} in the default-period run, "
           f"{idle['status_reads_whole_run']} in the idle run.")
+    for name, run in (("default-period", wake), ("idle", idle)):
+        lasting = ", ".join(f"{k} {v}" for k, v in sorted(run["lasting_threads"].items()))
+        print()
+        print(f"Switches in the {name} window of the threads alive throughout it (/proc): "
+              f"{lasting or 'none'}.")
     print()
+    for name, run in (("default-period", wake), ("idle", idle)):
+        if run.get("totals") and run["totals"]["switches"] < run["proc_switches_of_lasting_threads"]:
+            print(f"Warning: in the {name} run perf counted {run['totals']['switches']:.0f} "
+                  f"switches, fewer than the {run['proc_switches_of_lasting_threads']} that "
+                  "/proc shows for the threads alive throughout: its figures are too low.")
+            print()
     print("How each figure is taken:")
     print()
     for item in how(args, cli):
