@@ -436,11 +436,12 @@ def memory_run(build, work, polls, samples=50):
                 time.sleep(0.25)
             hwm = program.status("VmHWM")
             perf.stop()
+            connects = perf.totals()["polls"]
         finally:
             program.stop()
             reads = sim.stop()
     return {"wanted_polls": polls, "points": points, "rss_first_kb": rss_first, "hwm_kb": hwm,
-            "status_reads_whole_run": reads, "error": perf.error}
+            "status_reads_whole_run": reads, "connects_whole_run": connects, "error": perf.error}
 
 
 def first_paints(build, work, starts):
@@ -685,6 +686,12 @@ def main():
         print(f"Switches in the {name} window of the threads alive throughout it (/proc): "
               f"{lasting or 'none'}.")
     print()
+    if memory["status_reads_whole_run"] is not None and \
+            abs(memory["connects_whole_run"] - memory["status_reads_whole_run"]) > 1:
+        print(f"Warning: the memory run made {memory['connects_whole_run']:.0f} IPv4 connects "
+              f"but the simulator served {memory['status_reads_whole_run']} status pages: "
+              "connects do not count polls here, and the poll figures are off.")
+        print()
     for name, run in (("default-period", wake), ("idle", idle)):
         if run.get("totals") and run["totals"]["switches"] < run["proc_switches_of_lasting_threads"]:
             print(f"Warning: in the {name} run perf counted {run['totals']['switches']:.0f} "
