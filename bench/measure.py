@@ -435,8 +435,12 @@ def memory_run(build, work, polls, samples=50):
                         checkpoints.pop(0)
                 time.sleep(0.25)
             hwm = program.status("VmHWM")
+            # Frozen while perf prints its last counts, so that the program's connects can be
+            # held against the status pages the simulator served.
+            os.kill(program.pid, signal.SIGSTOP)
             perf.stop()
             connects = perf.totals()["polls"]
+            os.kill(program.pid, signal.SIGCONT)
         finally:
             program.stop()
             reads = sim.stop()
@@ -687,7 +691,9 @@ def main():
               f"{lasting or 'none'}.")
     print()
     if memory["status_reads_whole_run"] is not None and \
-            abs(memory["connects_whole_run"] - memory["status_reads_whole_run"]) > 1:
+            abs(memory["connects_whole_run"] - memory["status_reads_whole_run"]) > 2:
+        # Two apart at most: the first poll may come before perf is counting, and one more
+        # after the count ends.
         print(f"Warning: the memory run made {memory['connects_whole_run']:.0f} IPv4 connects "
               f"but the simulator served {memory['status_reads_whole_run']} status pages: "
               "connects do not count polls here, and the poll figures are off.")
