@@ -257,8 +257,14 @@ class Desktop:
                 continue  # ended meanwhile
         return sorted(names)
 
+    def alive(self):
+        return Path(f"/proc/{self.pid}/status").exists()
+
     def stop(self):
-        os.kill(self.pid, signal.SIGTERM)
+        try:
+            os.kill(self.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass  # it ended by itself: the run says how far it came
         self.process.wait(10)
 
 
@@ -434,13 +440,18 @@ def memory_run(build, work, polls, samples=50):
                     while checkpoints and checkpoints[0] <= totals["polls"]:
                         checkpoints.pop(0)
                 time.sleep(0.25)
-            hwm = program.status("VmHWM")
+            alive = program.alive()
+            hwm = program.status("VmHWM") if alive else 0
             # Frozen while perf prints its last counts, so that the program's connects can be
             # held against the status pages the simulator served.
-            os.kill(program.pid, signal.SIGSTOP)
+            if alive:
+                os.kill(program.pid, signal.SIGSTOP)
             perf.stop()
             connects = perf.totals()["polls"]
-            os.kill(program.pid, signal.SIGCONT)
+            if alive:
+                os.kill(program.pid, signal.SIGCONT)
+            elif not perf.error:
+                perf.error = "the program ended during the run"
         finally:
             program.stop()
             reads = sim.stop()
@@ -556,7 +567,8 @@ def main():
         memory_text = (f"{growth:+d} KB ({start['rss_kb'] / 1024:.1f} MB after {start['polls']}, "
                        f"{end['rss_kb'] / 1024:.1f} MB after {end['polls']}); slope "
                        f"{slope:+.1f} KB per 1000 polls" +
-                       ("" if reached else f"; stopped at {end['polls']} of {args.polls}"))
+                       ("" if reached else f"; stopped at {end['polls']} of {args.polls}") +
+                       (f" ({memory['error']})" if memory["error"] and not reached else ""))
         memory_ok = abs(growth) <= GOAL_RSS_KB and reached
     else:
         memory_text = "n/a: " + (memory["error"] or f"{len(points)} readings, two needed")
@@ -725,7 +737,8 @@ def how(args, cli):
         f"Memory: `reload_cycle=200` gives an interval of 0 seconds, so a poll starts at every "
         f"one-second tick. Polls are the program's IPv4 `connect` calls, counted by {perf}; "
         f"`VmRSS` is read after the 200th poll, at 50 points after it and after the "
-        f"{args.polls}th. Growth is the last reading less the first; the slope is the "
+        f"{args.polls}th (the first poll may come before perf counts, so the numbering can be "
+        f"one short). Growth is the last reading less the first; the slope is the "
         f"least-squares line through all readings.",
         f"Wake-ups: the settings file has no `reload_cycle` (the default, {DEFAULT_RELOAD_CYCLE} "
         f"ms), the window of {args.wake_seconds:.0f} s opens {args.settle:.0f} s after the first "
