@@ -81,13 +81,16 @@ class Simulator:
 
 
 def private_home(work, name, host, reload_cycle=None):
-    """A home, config, data and runtime folder of its own and a settings file for `host`.
-    Without `reload_cycle` the file has none: the program polls at its default."""
+    """A home, config, data, runtime and temporary folder of its own and a settings file for
+    `host`. Without `reload_cycle` the file has none: the program polls at its default.
+    The temporary folder keeps the single-instance guard's fallback folder apart from that of
+    every other instance on this machine (test runs of other builds): the guard watches it,
+    and each instance that starts or ends there would wake this one."""
     home = Path(work) / name
     env = dict(os.environ)
     for key, sub in (("HOME", "home"), ("XDG_CONFIG_HOME", "config"),
                      ("XDG_DATA_HOME", "data"), ("XDG_RUNTIME_DIR", "runtime"),
-                     ("XDG_CACHE_HOME", "cache")):
+                     ("XDG_CACHE_HOME", "cache"), ("TMPDIR", "tmp")):
         (home / sub).mkdir(parents=True, mode=0o700, exist_ok=True)
         env[key] = str(home / sub)
     lines = ["[application_info]", "window_pos_x=100", "window_pos_y=100"]
@@ -733,7 +736,9 @@ def how(args, cli):
     return [
         "The desktop program runs under Xvfb (a display of its own for each run) with trayer as "
         "its notification area and its own D-Bus session (`dbus-run-session`), against a "
-        "router simulator of its own on 127.0.0.1; the three desktop runs go side by side.",
+        "router simulator of its own on 127.0.0.1, with a home, runtime and temporary folder "
+        "of its own (so no other instance on the machine is seen by its single-instance "
+        "guard); the three desktop runs go side by side.",
         f"Memory: `reload_cycle=200` gives an interval of 0 seconds, so a poll starts at every "
         f"one-second tick. Polls are the program's IPv4 `connect` calls, counted by {perf}; "
         f"`VmRSS` is read after the 200th poll, at 50 points after it and after the "
