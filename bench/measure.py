@@ -1,21 +1,27 @@
 #!/usr/bin/env python3
 """The measurements of bench/run.sh that need whole programs: korvo-wimax against a shell
-pipeline, and the desktop program under Xvfb (first paint, memory, idle cost). Prints one
-markdown table, with the figures of the page and poll benchmarks handed in as files.
+pipeline and a plain C GET, and the desktop program under Xvfb (memory over many polls,
+wake-ups and CPU at the default polling period, sleep with no poll due, first paint). Prints
+one markdown table against the goals and how each figure is taken; the page benchmark, the
+poll benchmark and the system call count are handed in as files.
 
 Everything talks to the router simulator on 127.0.0.1 only; every program gets a settings
 file pointing all its hosts at the simulator, and a home of its own in a temporary folder.
+The desktop program's threads are counted with `perf stat -p PID`, whose counters are
+inherited by every thread the program starts after the window opens, and which keeps the
+counts of threads that end inside it.
 """
 import argparse
+import concurrent.futures
 import json
 import os
-import resource
 import shutil
 import signal
 import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from pathlib import Path
 
@@ -23,6 +29,20 @@ HERE = Path(__file__).resolve().parent
 REMOTE_USER = "quiet-fawn"  # the router's remote-control account, as the program knows it
 ADMIN_PASSWORD = "bench-admin"
 STATUS_PATH = "/index.cgi/info_remote_main"
+
+# The durations of the full method; shorter ones are labelled as such in the table.
+FULL_POLLS = 20000
+FULL_WAKE_SECONDS = 600
+FULL_IDLE_SECONDS = 600
+DEFAULT_RELOAD_CYCLE = 20000
+
+GOAL_RSS_KB = 256
+GOAL_WAKEUPS_PER_S = 0.3
+GOAL_CPU_MS_PER_POLL = 0.5
+GOAL_PIPELINE_RATIO = 20
+GOAL_ONE_GET_RATIO = 1.5
+GOAL_PAGE_BYTES_S = 1e9
+GOAL_SYSCALLS = 8
 
 
 def wait_for(check, seconds, what):
@@ -38,23 +58,21 @@ def wait_for(check, seconds, what):
 class Simulator:
     """korvo-router-sim on 127.0.0.1 with a port the kernel picks."""
 
-    def __init__(self, program, work, log=False):
+    def __init__(self, program, work):
         self.work = Path(tempfile.mkdtemp(dir=work))
         port_file = self.work / "port"
         self.log = self.work / "requests.log"
-        args = [program, "--listen", "127.0.0.1:0", "--port-file", str(port_file),
-                "--admin-password", ADMIN_PASSWORD]
-        if log:
-            args += ["--log", str(self.log)]
-        self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
+        self.process = subprocess.Popen(
+            [program, "--listen", "127.0.0.1:0", "--port-file", str(port_file),
+             "--admin-password", ADMIN_PASSWORD, "--log", str(self.log)],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         text = wait_for(lambda: port_file.exists() and port_file.read_text().strip(), 10,
                         "the simulator's port")
         self.port = int(text)
         self.host = f"127.0.0.1:{self.port}"
 
     def stop(self):
-        """Ends the simulator; the number of status page reads when it kept a log."""
+        """Ends the simulator; the number of status page reads it served (from its log)."""
         self.process.send_signal(signal.SIGTERM)
         self.process.wait(10)
         if not self.log.exists():
@@ -63,12 +81,16 @@ class Simulator:
 
 
 def private_home(work, name, host, reload_cycle=None):
-    """A home, config, data and runtime folder of its own and a settings file for `host`."""
+    """A home, config, data, runtime and temporary folder of its own and a settings file for
+    `host`. Without `reload_cycle` the file has none: the program polls at its default.
+    The temporary folder keeps the single-instance guard's fallback folder apart from that of
+    every other instance on this machine (test runs of other builds): the guard watches it,
+    and each instance that starts or ends there would wake this one."""
     home = Path(work) / name
     env = dict(os.environ)
     for key, sub in (("HOME", "home"), ("XDG_CONFIG_HOME", "config"),
                      ("XDG_DATA_HOME", "data"), ("XDG_RUNTIME_DIR", "runtime"),
-                     ("XDG_CACHE_HOME", "cache")):
+                     ("XDG_CACHE_HOME", "cache"), ("TMPDIR", "tmp")):
         (home / sub).mkdir(parents=True, mode=0o700, exist_ok=True)
         env[key] = str(home / sub)
     lines = ["[application_info]", "window_pos_x=100", "window_pos_y=100"]
@@ -82,19 +104,20 @@ def private_home(work, name, host, reload_cycle=None):
     return env, settings
 
 
-def children_cpu():
-    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return usage.ru_utime + usage.ru_stime
-
-
 def run_measured(args, env):
-    """Wall and CPU seconds (user+sys of the process and all it waited for), and its output."""
-    cpu0, wall0 = children_cpu(), time.perf_counter()
-    done = subprocess.run(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    wall, cpu = time.perf_counter() - wall0, children_cpu() - cpu0
-    if done.returncode != 0:
-        raise RuntimeError(f"{args[0]} ended with {done.returncode}")
-    return wall, cpu, done.stdout
+    """CPU seconds (user + system of the process and everything it waited for, from wait4 on
+    this one child), wall seconds, and its output."""
+    wall0 = time.perf_counter()
+    process = subprocess.Popen(args, env=env, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL)
+    output = process.stdout.read()
+    process.stdout.close()
+    _, status, usage = os.wait4(process.pid, 0)
+    process.returncode = os.waitstatus_to_exitcode(status)
+    wall = time.perf_counter() - wall0
+    if process.returncode != 0:
+        raise RuntimeError(f"{args[0]} ended with {process.returncode}")
+    return usage.ru_utime + usage.ru_stime, wall, output
 
 
 def compare_cli(build, work, runs):
@@ -113,34 +136,47 @@ def compare_cli(build, work, runs):
         ours.pop("result", None)
         if ours != theirs:
             raise RuntimeError(f"the pipeline reads another status:\n{ours}\n{theirs}")
-        # What starting a process costs here, and what korvo-wimax's start costs before it
-        # reads anything: they tell the fixed cost apart from the poll's.
         commands = {"cli": cli, "pipeline": pipeline, "true": ["/bin/true"],
                     "cli_version": cli[:1] + ["--version"]}
-        times = {name: [] for name in commands}
-        for _ in range(runs):  # interleaved, so all see the same machine
+        one_get = build / "bench/one_get"
+        if one_get.exists():
+            commands["one_get"] = [str(one_get), sim.host, STATUS_PATH,
+                                   f"{REMOTE_USER}:{REMOTE_USER}"]
+            page = run_measured(commands["one_get"], env)[2]
+            if b"</html>" not in page.lower():
+                raise RuntimeError("one_get did not print the whole status page")
+        samples = {name: [] for name in commands}
+        for _ in range(runs):  # interleaved, so every command of a round sees the same machine
             for name, command in commands.items():
-                times[name].append(run_measured(command, env)[:2])
+                samples[name].append(run_measured(command, env)[:2])
     finally:
         sim.stop()
-    result = {}
-    for name, samples in times.items():
-        result[name] = {"wall_ms": statistics.median(w for w, _ in samples) * 1e3,
-                        "cpu_ms": statistics.median(c for _, c in samples) * 1e3}
+    result = {"runs": runs}
+    for name, values in samples.items():
+        result[name] = {"cpu_ms": statistics.median(c for c, _ in values) * 1e3,
+                        "wall_ms": statistics.median(w for _, w in values) * 1e3}
+    cli_cpu = [c for c, _ in samples["cli"]]
+    result["pipeline_ratios"] = [p / c for (p, _), c in zip(samples["pipeline"], cli_cpu)]
+    if "one_get" in samples:
+        result["one_get_ratios"] = [c / g for c, (g, _) in zip(cli_cpu, samples["one_get"])]
     return result
 
 
 class Display:
-    """Xvfb on the first free display from :90, with trayer as its notification area."""
+    """Xvfb on a display it picks itself (-displayfd), with trayer as its notification area."""
 
     def __enter__(self):
-        number = 90
-        while Path(f"/tmp/.X11-unix/X{number}").exists() or Path(f"/tmp/.X{number}-lock").exists():
-            number += 1
-        self.name = f":{number}"
+        read_end, write_end = os.pipe()
         self.processes = [subprocess.Popen(
-            ["Xvfb", self.name, "-screen", "0", "800x600x24", "-nolisten", "tcp"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)]
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24",
+             "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)]
+        os.close(write_end)
+        with os.fdopen(read_end) as numbers:
+            number = numbers.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.name = f":{number}"
         env = dict(os.environ, DISPLAY=self.name)
         wait_for(lambda: subprocess.run(["xdpyinfo"], env=env, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL).returncode == 0,
@@ -189,7 +225,6 @@ class Desktop:
                                 "the program's process")
         else:
             self.pid = self.process.pid
-        self.started = time.monotonic()
 
     def first_paint_ms(self):
         text = wait_for(lambda: self.first_paint.exists() and self.first_paint.read_text().strip(),
@@ -202,60 +237,233 @@ class Desktop:
                 return int(line.split()[1])
         return 0
 
-    def threads(self):
-        """Per thread: name, voluntary and involuntary switches, nanoseconds on a CPU."""
+    def switches(self):
+        """Per live thread: its name and its voluntary plus involuntary context switches."""
         result = {}
         for task in Path(f"/proc/{self.pid}/task").iterdir():
             try:
-                fields = {}
-                for line in (task / "status").read_text().splitlines():
-                    key, _, value = line.partition(":")
-                    fields[key] = value.strip()
-                run_ns = int((task / "schedstat").read_text().split()[0])
+                fields = dict(line.split(":", 1) for line in
+                              (task / "status").read_text().splitlines() if ":" in line)
             except OSError:
                 continue  # ended meanwhile
-            result[task.name] = (fields["Name"], int(fields["voluntary_ctxt_switches"]),
-                                 int(fields["nonvoluntary_ctxt_switches"]), run_ns)
+            result[task.name] = (fields["Name"].strip(),
+                                 int(fields["voluntary_ctxt_switches"]) +
+                                 int(fields["nonvoluntary_ctxt_switches"]))
         return result
 
-    def ticks(self):
-        text = Path(f"/proc/{self.pid}/stat").read_text()
-        fields = text[text.rindex(")") + 2:].split()
-        return int(fields[11]) + int(fields[12])  # utime + stime (fields 14 and 15)
+    def thread_names(self):
+        names = []
+        for task in Path(f"/proc/{self.pid}/task").iterdir():
+            try:
+                names.append((task / "comm").read_text().strip())
+            except OSError:
+                continue  # ended meanwhile
+        return sorted(names)
+
+    def alive(self):
+        return Path(f"/proc/{self.pid}/status").exists()
 
     def stop(self):
-        os.kill(self.pid, signal.SIGTERM)
+        try:
+            os.kill(self.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass  # it ended by itself: the run says how far it came
         self.process.wait(10)
 
 
-def perf_stat(pid, seconds):
-    """`perf stat` on the process for `seconds`, started now; None when perf cannot."""
-    if not shutil.which("perf"):
-        return None
-    return subprocess.Popen(
-        ["perf", "stat", "-x", ",", "-e", "task-clock,context-switches", "-p", str(pid), "--",
-         "sleep", str(seconds)], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+# What perf counts, and under which name the figures keep it. The filters: a switch away from
+# a thread that is not runnable any more is one it sleeps from and later wakes up from (a
+# preempted thread stays runnable and reads state 0, or the preemption bit 256); a connect
+# with a 16-byte address is one to an IPv4 address, the router's (the X server and the D-Bus
+# daemon are reached through local sockets).
+PERF_EVENTS = [
+    ("task-clock", None, "cpu_ms"),
+    ("context-switches", None, "switches"),
+    ("sched:sched_switch", "prev_state & 255", "wakeups"),
+    ("sched:sched_process_fork", None, "threads_started"),
+    ("syscalls:sys_enter_connect", "addrlen == 16", "polls"),
+    ("raw_syscalls:sys_enter", None, "syscalls"),
+]
 
 
-def perf_result(process):
-    if process is None:
-        return None
-    _, err = process.communicate()
-    values = {}
-    for line in err.splitlines():
-        parts = line.split(",")
-        if len(parts) > 2 and parts[0].replace(".", "").isdigit():
-            values[parts[2]] = float(parts[0])
-    if "task-clock" not in values:
-        return None
-    return values
+class PerfCounter:
+    """`perf stat -I` on every thread of a process, one row of counts per interval, read as
+    perf prints them. The counters are inherited: threads started later count too, and a
+    thread that ends adds its counts to its parent's."""
+
+    def __init__(self, pid, interval_ms=1000):
+        self.error = None
+        self.intervals = []  # (seconds since perf started, {figure: count in the interval})
+        self.sums = {name: 0.0 for _, _, name in PERF_EVENTS}
+        self.sums["seconds"] = 0.0
+        self.lock = threading.Lock()
+        if not shutil.which("perf"):
+            self.error = "perf is not installed"
+            self.process = None
+            return
+        args = ["perf", "stat", "-I", str(interval_ms), "-x", ","]
+        for event, event_filter, _ in PERF_EVENTS:
+            args += ["-e", event]
+            if event_filter:
+                args += ["--filter", event_filter]
+        self.process = subprocess.Popen(args + ["-p", str(pid)], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE, text=True)
+        self.other = []
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        names = {event: name for event, _, name in PERF_EVENTS}
+        when, row = None, {}
+        for line in self.process.stderr:
+            parts = line.strip().split(",")
+            try:
+                at = float(parts[0])
+                event = parts[3]
+            except (ValueError, IndexError):
+                self.other.append(line.strip())
+                continue
+            if event not in names:
+                self.other.append(line.strip())
+                continue
+            value = parts[1]
+            # "<not counted>": no thread of the process ran in the interval.
+            count = float(value) if value[:1].isdigit() else 0.0
+            if when is not None and at != when:
+                self._add(when, row)
+                row = {}
+            when = at
+            row[names[event]] = count
+            if len(row) == len(PERF_EVENTS):
+                self._add(when, row)
+                when, row = None, {}
+        if row:
+            self._add(when, row)
+
+    def _add(self, when, row):
+        with self.lock:
+            self.intervals.append((when, dict(row)))
+            for name, count in row.items():
+                self.sums[name] += count
+            self.sums["seconds"] = when
+
+    def totals(self):
+        """The counts since perf started; "seconds" is the end of the last interval."""
+        with self.lock:
+            return dict(self.sums)
+
+    def stop(self):
+        """Ends perf (the counts up to now are printed) and returns the intervals."""
+        if self.process is None:
+            return None
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGINT)
+        self.process.wait(30)
+        self.reader.join(30)
+        if not self.intervals:
+            self.error = "perf counted nothing: " + " / ".join(self.other[-3:])
+            return None
+        return list(self.intervals)
 
 
-def measure_desktop(build, work, starts, idle_seconds, idle_settle, hour_polls):
-    result = {}
+def timeline(intervals):
+    """Splits the wake-ups of per-second intervals into those of the seconds around a poll
+    (the second before the router is reached, its own and the next: timer, worker, publish
+    and paint) and the others, with the times of the others."""
+    near = set()
+    for i, (_, row) in enumerate(intervals):
+        if row.get("polls"):
+            near.update((i - 1, i, i + 1))
+    outside = [(round(at), int(row.get("wakeups", 0))) for i, (at, row) in enumerate(intervals)
+               if i not in near and row.get("wakeups")]
+    return {"poll_seconds": sorted(round(at) for at, row in intervals if row.get("polls")),
+            "wakeups_outside_polls": sum(n for _, n in outside),
+            "seconds_with_wakeups_outside_polls": len(outside),
+            "first_outside": outside[:12]}
+
+
+def window_run(build, work, name, reload_cycle, seconds, settle):
+    """The program polling at `reload_cycle` (None: the default), counted by perf over
+    `seconds` from `settle` seconds after its first paint (start-up is over by then)."""
     with Display() as display:
-        # Time to the first painted window, over several starts (the first one also loads the
-        # libraries from disk).
+        sim = Simulator(build / "tools/router-sim/korvo-router-sim", work)
+        program = Desktop(build, work, display, sim.host, reload_cycle, name)
+        try:
+            program.first_paint_ms()
+            time.sleep(settle)
+            threads_before = program.thread_names()
+            perf = PerfCounter(program.pid)
+            switches_before = program.switches()
+            time.sleep(seconds)
+            switches_after = program.switches()
+            intervals = perf.stop()
+            threads_after = program.thread_names()
+        finally:
+            program.stop()
+            reads = sim.stop()
+    result = {"reload_cycle": reload_cycle, "settle_seconds": settle,
+              "threads_before": threads_before, "threads_after": threads_after,
+              "status_reads_whole_run": reads, "error": perf.error,
+              # A check on perf: the threads alive at both ends switched this often by their
+              # own counts, a part of what perf must have counted.
+              "lasting_threads": {f"{name}[{tid}]": n - switches_before[tid][1]
+                                  for tid, (name, n) in switches_after.items()
+                                  if tid in switches_before}}
+    result["proc_switches_of_lasting_threads"] = sum(result["lasting_threads"].values())
+    if intervals is not None:
+        result["totals"] = perf.totals()
+        result["timeline"] = timeline(intervals)
+        result["per_second"] = [(round(at, 1), row) for at, row in intervals]
+    return result
+
+
+def memory_run(build, work, polls, samples=50):
+    """reload_cycle 200 (an interval of 0 seconds: a poll at every one-second tick) until
+    `polls` polls: resident memory after 200 of them, at `samples` points after that and at
+    the end, and the process's CPU time between the 200th poll and the last."""
+    first = min(200, polls)
+    step = max(1, (polls - first) // samples)
+    checkpoints = sorted({first, polls, *range(first, polls, step)})
+    with Display() as display:
+        sim = Simulator(build / "tools/router-sim/korvo-router-sim", work)
+        program = Desktop(build, work, display, sim.host, 200, "memory")
+        perf = PerfCounter(program.pid)
+        points = []
+        try:
+            program.first_paint_ms()
+            time.sleep(3)  # the first poll and its painting are over
+            rss_first = program.status("VmRSS")
+            deadline = time.monotonic() + polls * 1.5 + 120
+            while checkpoints and perf.process is not None and perf.process.poll() is None \
+                    and time.monotonic() < deadline:
+                totals = perf.totals()
+                if totals["polls"] >= checkpoints[0]:
+                    points.append({"polls": int(totals["polls"]), "rss_kb": program.status("VmRSS"),
+                                   "cpu_ms": totals["cpu_ms"], "seconds": totals["seconds"]})
+                    while checkpoints and checkpoints[0] <= totals["polls"]:
+                        checkpoints.pop(0)
+                time.sleep(0.25)
+            alive = program.alive()
+            hwm = program.status("VmHWM") if alive else 0
+            # Frozen while perf prints its last counts, so that the program's connects can be
+            # held against the status pages the simulator served.
+            if alive:
+                os.kill(program.pid, signal.SIGSTOP)
+            perf.stop()
+            connects = perf.totals()["polls"]
+            if alive:
+                os.kill(program.pid, signal.SIGCONT)
+            elif not perf.error:
+                perf.error = "the program ended during the run"
+        finally:
+            program.stop()
+            reads = sim.stop()
+    return {"wanted_polls": polls, "points": points, "rss_first_kb": rss_first, "hwm_kb": hwm,
+            "status_reads_whole_run": reads, "connects_whole_run": connects, "error": perf.error}
+
+
+def first_paints(build, work, starts):
+    with Display() as display:
         sim = Simulator(build / "tools/router-sim/korvo-router-sim", work)
         paints = []
         for i in range(starts):
@@ -263,87 +471,36 @@ def measure_desktop(build, work, starts, idle_seconds, idle_settle, hour_polls):
             paints.append(program.first_paint_ms())
             program.stop()
         sim.stop()
-        result["first_paint_ms"] = paints
-
-        # Idle between polls: the first poll at start, the next one two minutes later. The
-        # window starts IDLE_SETTLE seconds after the first paint: by then Qt's thread pool,
-        # which drew the first pictures, has let its idle threads go (after 30 s).
-        sim = Simulator(build / "tools/router-sim/korvo-router-sim", work, log=True)
-        program = Desktop(build, work, display, sim.host, 120000, "idle")
-        program.first_paint_ms()
-        time.sleep(3)  # the first poll and its painting are over
-        result["rss_first_kb"] = program.status("VmRSS")
-        threads_at_start = program.threads()
-        time.sleep(max(0.0, idle_settle - 3))
-        perf = perf_stat(program.pid, idle_seconds)
-        before, ticks0, wall0 = program.threads(), program.ticks(), time.monotonic()
-        time.sleep(idle_seconds)
-        after, ticks1, wall1 = program.threads(), program.ticks(), time.monotonic()
-        perf_values = perf_result(perf)
-        program.stop()
-        idle_polls = sim.stop()
-        span = wall1 - wall0
-        # A thread wakes up once for every time it went to sleep: its voluntary switches.
-        # Involuntary ones are preemptions by other work on this machine. A thread that ended
-        # in the window woke up once at least, to end.
-        per_thread = {}
-        cpu_ns = 0
-        preempted = 0
-        for tid, (name, vol, invol, run) in after.items():
-            _, vol0, invol0, run0 = before.get(tid, (name, 0, 0, 0))
-            cpu_ns += run - run0
-            preempted += invol - invol0
-            if vol - vol0:
-                per_thread[f"{name}[{tid}]"] = vol - vol0
-        ended = [f"{name}[{tid}]" for tid, (name, *_) in before.items() if tid not in after]
-        for thread in ended:
-            per_thread[thread] = per_thread.get(thread, 0) + 1
-        result["idle"] = {
-            "settle_seconds": idle_settle,
-            "seconds": span,
-            "polls": idle_polls,
-            "threads": len(after),
-            "threads_after_first_poll": sorted(name for name, *_ in threads_at_start.values()),
-            "thread_names": sorted({name for name, *_ in after.values()}),
-            "ended_in_window": ended,
-            "cpu_ms": cpu_ns / 1e6,
-            "ticks": ticks1 - ticks0,
-            "wakeups": sum(per_thread.values()),
-            "preempted": preempted,
-            "per_thread": per_thread,
-            "perf": perf_values,
-        }
-
-        # An hour of polls in a few minutes: reload_cycle 200 gives an interval of 0 seconds,
-        # so a poll starts at every one-second tick.
-        sim = Simulator(build / "tools/router-sim/korvo-router-sim", work, log=True)
-        program = Desktop(build, work, display, sim.host, 200, "hour")
-        program.first_paint_ms()
-        time.sleep(3)
-        rss0 = program.status("VmRSS")
-        time.sleep(hour_polls)
-        rss1 = program.status("VmRSS")
-        hwm = program.status("VmHWM")
-        program.stop()
-        result["hour"] = {"polls": sim.stop(), "rss_start_kb": rss0, "rss_end_kb": rss1,
-                          "hwm_kb": hwm}
-    return result
+    return paints
 
 
-def load_benchmark(path, name):
-    """The median of the benchmark's repetitions (others share this machine), or its one run."""
+def slope_per_1000(points):
+    """Least-squares slope of resident memory over polls, in KB per 1000 polls."""
+    if len(points) < 2:
+        return None
+    xs = [p["polls"] for p in points]
+    ys = [p["rss_kb"] for p in points]
+    mx, my = statistics.fmean(xs), statistics.fmean(ys)
+    sxx = sum((x - mx) ** 2 for x in xs)
+    if sxx == 0:
+        return None
+    return sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / sxx * 1000
+
+
+def load_repetitions(path, name):
     data = json.loads(Path(path).read_text())
-    runs = [b for b in data["benchmarks"] if b["name"].startswith(name)]
-    for b in runs:
-        if b.get("aggregate_name") == "median":
-            return b
-    if runs:
-        return runs[0]
-    raise RuntimeError(f"{name} missing in {path}")
+    runs = [b for b in data["benchmarks"]
+            if b["name"].split("/")[0] == name and b.get("run_type", "iteration") == "iteration"]
+    if not runs:
+        raise RuntimeError(f"{name} missing in {path}")
+    return runs
 
 
-def verdict(ok):
-    return "yes" if ok else "**no**"
+def verdict(ok, full=True):
+    if ok is None:
+        return "n/a"
+    text = "yes" if ok else "**no**"
+    return text if full else f"{text} (short run)"
 
 
 def main():
@@ -352,92 +509,275 @@ def main():
     parser.add_argument("--page-json", required=True)
     parser.add_argument("--poll-json", required=True)
     parser.add_argument("--syscalls", required=True, help="output of count_syscalls.sh")
-    parser.add_argument("--runs", type=int, default=50)
-    parser.add_argument("--starts", type=int, default=5)
-    parser.add_argument("--idle-seconds", type=float, default=60)
-    parser.add_argument("--idle-settle", type=float, default=35,
-                        help="seconds from the first paint to the idle window")
-    parser.add_argument("--hour-polls", type=int, default=180)
+    parser.add_argument("--runs", type=int, default=50, help="paired korvo-wimax runs")
+    parser.add_argument("--starts", type=int, default=5, help="starts timed to the first paint")
+    parser.add_argument("--polls", type=int, default=FULL_POLLS,
+                        help="polls of the memory run (one a second)")
+    parser.add_argument("--wake-seconds", type=float, default=FULL_WAKE_SECONDS,
+                        help="window at the default reload_cycle")
+    parser.add_argument("--idle-seconds", type=float, default=FULL_IDLE_SECONDS,
+                        help="window with a long reload_cycle")
+    parser.add_argument("--idle-cycle", type=int, default=300000,
+                        help="the long reload_cycle, in milliseconds")
+    parser.add_argument("--settle", type=float, default=35,
+                        help="seconds from the first paint to a window (Qt's thread pool, "
+                        "which drew the first pictures, lets its idle threads go after 30 s)")
+    parser.add_argument("--quick", action="store_true", help="say that the windows are short")
     parser.add_argument("--details", help="write every figure as JSON to this file")
     args = parser.parse_args()
     build = args.build.resolve()
 
-    page = load_benchmark(args.page_json, "BM_ReadStatusPage")
-    poll = load_benchmark(args.poll_json, "BM_FetchStatus")
-    syscalls = None
+    page_runs = load_repetitions(args.page_json, "BM_ReadStatusPage")
+    page_rates = sorted(b["bytes_per_second"] for b in page_runs)
+    poll = load_repetitions(args.poll_json, "BM_FetchStatus")
+    syscalls, by_name = None, []
     for line in Path(args.syscalls).read_text().splitlines():
         if line.startswith("system calls per poll:"):
             syscalls = float(line.split(":")[1].split()[0])
+        elif line.startswith("  ") and len(line.split()) == 2:
+            name, count = line.split()
+            by_name.append(f"{name} {float(count):g}")
 
     with tempfile.TemporaryDirectory(prefix="korvo-bench.") as work:
+        print(f"korvo-wimax: {args.runs} paired runs...", file=sys.stderr)
         cli = compare_cli(build, work, args.runs)
-        desktop = measure_desktop(build, work, args.starts, args.idle_seconds, args.idle_settle,
-                                  args.hour_polls)
+        print("desktop: first paints...", file=sys.stderr)
+        paints = first_paints(build, work, args.starts)
+        longest = max(args.polls * 1.0 + 40, args.wake_seconds + args.settle + 5,
+                      args.idle_seconds + args.settle + 5)
+        print(f"desktop: memory, wake-up and idle runs side by side, each on its own display "
+              f"(about {longest / 60:.0f} minutes)...", file=sys.stderr)
+        with concurrent.futures.ThreadPoolExecutor(3) as pool:
+            memory_job = pool.submit(memory_run, build, work, args.polls)
+            wake_job = pool.submit(window_run, build, work, "wake", None, args.wake_seconds,
+                                   args.settle)
+            idle_job = pool.submit(window_run, build, work, "idle", args.idle_cycle,
+                                   args.idle_seconds, args.settle)
+            memory, wake, idle = memory_job.result(), wake_job.result(), idle_job.result()
 
-    mb_s = page["bytes_per_second"] / 1e6
-    cpu_ratio = cli["pipeline"]["cpu_ms"] / cli["cli"]["cpu_ms"]
-    wall_ratio = cli["pipeline"]["wall_ms"] / cli["cli"]["wall_ms"]
-    paints = desktop["first_paint_ms"]
-    idle = desktop["idle"]
-    hour = desktop["hour"]
-    growth_kb = hour["rss_end_kb"] - hour["rss_start_kb"]
-    rss_max = max(desktop["rss_first_kb"], hour["rss_end_kb"])
-    perf = idle["perf"]
-    perf_text = (f"perf stat: {perf['task-clock']:.1f} ms task-clock, "
-                 f"{perf.get('context-switches', 0):.0f} context switches"
-                 if perf else "perf stat: not available here")
-    woke = ", ".join(f"{k} {v}" for k, v in sorted(idle["per_thread"].items())) or "none"
+    rows = []
+    short_note = " (short run)"
 
-    rows = [
-        ("Page work: decode + tokenize + scrape of the full status page (median)",
-         f"{mb_s:.0f} MB/s", ">= 200 MB/s", verdict(mb_s >= 200)),
-        ("One status poll over loopback: wall time (median)",
-         f"{poll['real_time']:.0f} us", "", ""),
-        ("One status poll: CPU time of the polling thread",
-         f"{poll['cpu_time']:.0f} us", "", ""),
-        ("One status poll: system calls",
-         f"{syscalls:.1f}" if syscalls is not None else "n/a", "<= 40",
-         verdict(syscalls is not None and syscalls <= 40)),
-        (f"`korvo-wimax status --json`: CPU / wall (median of {args.runs})",
-         f"{cli['cli']['cpu_ms']:.1f} ms / {cli['cli']['wall_ms']:.1f} ms", "", ""),
-        (f"curl \\| iconv \\| python3 scrape: CPU / wall (median of {args.runs})",
-         f"{cli['pipeline']['cpu_ms']:.1f} ms / {cli['pipeline']['wall_ms']:.1f} ms", "", ""),
-        ("Start-up alone: `korvo-wimax --version`, `/bin/true`: CPU",
-         f"{cli['cli_version']['cpu_ms']:.1f} ms, {cli['true']['cpu_ms']:.1f} ms", "", ""),
-        ("Pipeline / korvo-wimax: CPU ratio, wall ratio",
-         f"{cpu_ratio:.1f}x, {wall_ratio:.1f}x", "CPU >= 10x", verdict(cpu_ratio >= 10)),
-        (f"Desktop: first painted window (median, max of {len(paints)} starts)",
-         f"{statistics.median(paints):.0f} ms, {max(paints):.0f} ms", "<= 300 ms",
-         verdict(max(paints) <= 300)),
-        ("Desktop: resident memory after the first poll",
-         f"{desktop['rss_first_kb'] / 1024:.1f} MB", "<= 60 MB", verdict(rss_max <= 60 * 1024)),
-        (f"Desktop: resident memory after {hour['polls']} polls (one a second)",
-         f"{hour['rss_end_kb'] / 1024:.1f} MB ({growth_kb / 1024:+.2f} MB; peak "
-         f"{hour['hwm_kb'] / 1024:.1f} MB)", "growth <= 1 MB",
-         verdict(abs(growth_kb) <= 1024)),
-        (f"Desktop idle between polls, {idle['seconds']:.0f} s from {idle['settle_seconds']:.0f} s "
-         "after start: CPU time",
-         f"{idle['cpu_ms']:.1f} ms ({idle['ticks']} clock ticks utime+stime); {perf_text}",
-         "", ""),
-        (f"Desktop idle: wake-ups per second, all {idle['threads']} threads",
-         f"{idle['wakeups'] / idle['seconds']:.2f} ({woke}; preempted {idle['preempted']})",
-         "<= 1",
-         # A once-a-second timer may land one more time than there are whole seconds.
-         verdict(idle["wakeups"] <= idle["seconds"] + 1)),
-    ]
-    print("| Measurement | Result | Target | Met |")
+    # Memory.
+    points = memory["points"]
+    full_memory = args.polls >= FULL_POLLS and not args.quick
+    if len(points) >= 2 and points[0]["polls"] >= min(200, args.polls):
+        start, end = points[0], points[-1]
+        growth = end["rss_kb"] - start["rss_kb"]
+        slope = slope_per_1000(points)
+        reached = end["polls"] >= args.polls
+        cpu_fast = (end["cpu_ms"] - start["cpu_ms"]) / max(1, end["polls"] - start["polls"])
+        memory_text = (f"{growth:+d} KB ({start['rss_kb'] / 1024:.1f} MB after {start['polls']}, "
+                       f"{end['rss_kb'] / 1024:.1f} MB after {end['polls']}); slope "
+                       f"{slope:+.1f} KB per 1000 polls" +
+                       ("" if reached else f"; stopped at {end['polls']} of {args.polls}") +
+                       (f" ({memory['error']})" if memory["error"] and not reached else ""))
+        memory_ok = abs(growth) <= GOAL_RSS_KB and reached
+    else:
+        memory_text = "n/a: " + (memory["error"] or f"{len(points)} readings, two needed")
+        memory_ok, cpu_fast = None, None
+    rows.append((f"Desktop: resident memory growth, {args.polls} polls at one a second "
+                 f"against 200" + ("" if full_memory else short_note),
+                 memory_text, f"within {GOAL_RSS_KB} KB of RSS after 200 "
+                 f"(over {FULL_POLLS} polls)", verdict(memory_ok, full_memory)))
+
+    # Wake-ups and CPU at the default period.
+    full_wake = args.wake_seconds >= FULL_WAKE_SECONDS and not args.quick
+    totals = wake.get("totals")
+    if totals and totals["seconds"] > 0:
+        seconds = totals["seconds"]
+        rate = totals["switches"] / seconds
+        voluntary = totals["wakeups"] / seconds
+        tl = wake["timeline"]
+        wake_text = (f"{rate:.2f}/s: {totals['switches']:.0f} switches in {seconds:.0f} s, "
+                     f"{totals['wakeups']:.0f} of them sleeps ({voluntary:.2f}/s), "
+                     f"{tl['wakeups_outside_polls']} away from the {totals['polls']:.0f} polls; "
+                     f"{totals['threads_started']:.0f} threads started")
+        wake_ok = rate <= GOAL_WAKEUPS_PER_S
+        cpu_per_poll = totals["cpu_ms"] / totals["polls"] if totals["polls"] else None
+    else:
+        wake_text, wake_ok, cpu_per_poll, seconds = "n/a: " + str(wake["error"]), None, None, 0
+    rows.append((f"Desktop: wake-ups at the default reload_cycle ({DEFAULT_RELOAD_CYCLE}), all "
+                 f"threads, {args.wake_seconds:.0f} s" + ("" if full_wake else short_note),
+                 wake_text, f"<= {GOAL_WAKEUPS_PER_S} /s over {FULL_WAKE_SECONDS} s",
+                 verdict(wake_ok, full_wake)))
+    if cpu_per_poll is not None:
+        cpu_text = (f"{cpu_per_poll:.2f} ms ({totals['cpu_ms']:.1f} ms of CPU over "
+                    f"{totals['polls']:.0f} polls in {seconds:.0f} s)")
+        if cpu_fast is not None:
+            cpu_text += f"; at one poll a second: {cpu_fast:.2f} ms"
+        cpu_ok = cpu_per_poll <= GOAL_CPU_MS_PER_POLL
+    else:
+        cpu_text, cpu_ok = "n/a: no poll counted", None
+    rows.append(("Desktop: CPU per poll at the default reload_cycle, whole process" +
+                 ("" if full_wake else short_note), cpu_text,
+                 f"<= {GOAL_CPU_MS_PER_POLL} ms", verdict(cpu_ok, full_wake)))
+
+    # Sleep with no poll due.
+    full_idle = args.idle_seconds >= FULL_IDLE_SECONDS and not args.quick
+    itotals = idle.get("totals")
+    if itotals and itotals["seconds"] > 0:
+        tl = idle["timeline"]
+        away = ", ".join(f"{n} at {at} s" for at, n in tl["first_outside"][:4])
+        if tl["seconds_with_wakeups_outside_polls"] > 4:
+            away += ", ..."
+        away = (f"in {tl['seconds_with_wakeups_outside_polls']} seconds: {away}"
+                if away else "none")
+        idle_text = (f"{itotals['switches'] / itotals['seconds']:.3f}/s: "
+                     f"{itotals['switches']:.0f} switches in {itotals['seconds']:.0f} s with "
+                     f"{itotals['polls']:.0f} polls (at {tl['poll_seconds']} s); wake-ups "
+                     f"away from them: {tl['wakeups_outside_polls']} ({away})")
+        idle_ok = tl["wakeups_outside_polls"] == 0
+    else:
+        idle_text, idle_ok = "n/a: " + str(idle["error"]), None
+    rows.append((f"Desktop: sleep with no poll due, reload_cycle {args.idle_cycle}, "
+                 f"{args.idle_seconds:.0f} s" + ("" if full_idle else short_note),
+                 idle_text, "no wake-up away from the polls due", verdict(idle_ok, full_idle)))
+
+    # korvo-wimax one-shot.
+    ratio = statistics.median(cli["pipeline_ratios"])
+    rows.append((f"`korvo-wimax status --json` one-shot CPU against curl \\| iconv \\| python3 "
+                 f"(median of {cli['runs']} paired runs)",
+                 f"{ratio:.1f}x less ({cli['cli']['cpu_ms']:.2f} ms against "
+                 f"{cli['pipeline']['cpu_ms']:.2f} ms)", f">= {GOAL_PIPELINE_RATIO}x less",
+                 verdict(ratio >= GOAL_PIPELINE_RATIO)))
+    if "one_get" in cli:
+        one = statistics.median(cli["one_get_ratios"])
+        rows.append((f"`korvo-wimax status --json` one-shot CPU against one_get, a static C "
+                     f"GET (median of {cli['runs']} paired runs)",
+                     f"{one:.2f}x ({cli['cli']['cpu_ms']:.2f} ms against "
+                     f"{cli['one_get']['cpu_ms']:.2f} ms)", f"<= {GOAL_ONE_GET_RATIO}x",
+                     verdict(one <= GOAL_ONE_GET_RATIO)))
+    else:
+        rows.append(("`korvo-wimax status --json` one-shot CPU against one_get, a static C GET",
+                     "n/a (bench/one_get not built)", f"<= {GOAL_ONE_GET_RATIO}x", "n/a"))
+
+    # Page work and system calls.
+    median_rate = statistics.median(page_rates)
+    rows.append((f"Page work: decode + tokenize + scrape of the full status page, "
+                 f"{len(page_rates)} runs",
+                 f"min {page_rates[0] / 1e6:.0f} / median {median_rate / 1e6:.0f} / max "
+                 f"{page_rates[-1] / 1e6:.0f} MB/s", ">= 1000 MB/s median",
+                 verdict(median_rate >= GOAL_PAGE_BYTES_S)))
+    if syscalls is not None and totals and totals["polls"]:
+        whole = f"; whole desktop process: {totals['syscalls'] / totals['polls']:.0f} per poll"
+    else:
+        whole = ""
+    rows.append(("System calls per status poll (polling thread of poll_bench)",
+                 (f"{syscalls:.1f} ({', '.join(by_name)})" if syscalls is not None else "n/a")
+                 + whole,
+                 f"<= {GOAL_SYSCALLS}",
+                 verdict(None if syscalls is None else syscalls <= GOAL_SYSCALLS)))
+
+    # Figures kept from before, with the goals they had.
+    rows.append((f"Desktop: first painted window (median, max of {len(paints)} starts)",
+                 f"{statistics.median(paints):.0f} ms, {max(paints):.0f} ms", "<= 300 ms",
+                 verdict(max(paints) <= 300)))
+    rows.append(("Desktop: resident memory after the first poll",
+                 f"{memory['rss_first_kb'] / 1024:.1f} MB (peak of the memory run "
+                 f"{memory['hwm_kb'] / 1024:.1f} MB)", "<= 60 MB",
+                 verdict(memory["hwm_kb"] <= 60 * 1024)))
+    poll_wall = statistics.median(b["real_time"] for b in poll)
+    poll_cpu = statistics.median(b["cpu_time"] for b in poll)
+    rows.append(("One status poll over loopback (poll_bench): wall, CPU of the polling thread",
+                 f"{poll_wall:.0f} us, {poll_cpu:.0f} us", "", ""))
+
+    if args.quick or not (full_memory and full_wake and full_idle):
+        print(f"**Short run** (QUICK=1 or shorter durations): {args.polls} polls instead of "
+              f"{FULL_POLLS}, windows of {args.wake_seconds:.0f} s and {args.idle_seconds:.0f} s "
+              f"instead of {FULL_WAKE_SECONDS} s. Rows marked \"short run\" are not the full "
+              f"method: their Met column only hints at the full run's.")
+        print()
+    print("| Measurement | Result | Goal | Met |")
     print("|---|---|---|---|")
     for row in rows:
         print("| " + " | ".join(row) + " |")
     print()
-    print(f"Threads of the desktop program after its first poll: "
-          f"{', '.join(idle['threads_after_first_poll'])}; in the idle window: "
-          f"{', '.join(idle['thread_names'])}. "
-          f"Status page reads in the whole idle run: {idle['polls']} (the first poll only).")
+    print(f"Threads of the desktop program at the default reload_cycle: "
+          f"{', '.join(wake['threads_before'])} at the window's start, "
+          f"{', '.join(wake['threads_after'])} at its end. Status page reads the simulator "
+          f"served: {memory['status_reads_whole_run']} in the memory run, "
+          f"{wake['status_reads_whole_run']} in the default-period run, "
+          f"{idle['status_reads_whole_run']} in the idle run.")
+    for name, run in (("default-period", wake), ("idle", idle)):
+        lasting = ", ".join(f"{k} {v}" for k, v in sorted(run["lasting_threads"].items()))
+        print()
+        print(f"Switches in the {name} window of the threads alive throughout it (/proc): "
+              f"{lasting or 'none'}.")
+    print()
+    if memory["status_reads_whole_run"] is not None and \
+            abs(memory["connects_whole_run"] - memory["status_reads_whole_run"]) > 2:
+        # Two apart at most: the first poll may come before perf is counting, and one more
+        # after the count ends.
+        print(f"Warning: the memory run made {memory['connects_whole_run']:.0f} IPv4 connects "
+              f"but the simulator served {memory['status_reads_whole_run']} status pages: "
+              "connects do not count polls here, and the poll figures are off.")
+        print()
+    for name, run in (("default-period", wake), ("idle", idle)):
+        if run.get("totals") and run["totals"]["switches"] < run["proc_switches_of_lasting_threads"]:
+            print(f"Warning: in the {name} run perf counted {run['totals']['switches']:.0f} "
+                  f"switches, fewer than the {run['proc_switches_of_lasting_threads']} that "
+                  "/proc shows for the threads alive throughout: its figures are too low.")
+            print()
+    print("How each figure is taken:")
+    print()
+    for item in how(args, cli):
+        print(f"- {item}")
     if args.details:
         Path(args.details).write_text(json.dumps(
-            {"page": page, "poll": poll, "syscalls": syscalls, "cli": cli, "desktop": desktop},
-            indent=2))
+            {"args": {k: str(v) for k, v in vars(args).items()}, "page_bytes_per_second":
+             page_rates, "poll": poll, "syscalls": syscalls, "cli": cli, "first_paint_ms": paints,
+             "memory": memory, "wake": wake, "idle": idle}, indent=2))
+
+
+def how(args, cli):
+    perf = ("`perf stat -p PID` with its counters inherited, so threads started in the window "
+            "count and a thread that ends adds its counts to its parent")
+    return [
+        "The desktop program runs under Xvfb (a display of its own for each run) with trayer as "
+        "its notification area and its own D-Bus session (`dbus-run-session`), against a "
+        "router simulator of its own on 127.0.0.1, with a home, runtime and temporary folder "
+        "of its own (so no other instance on the machine is seen by its single-instance "
+        "guard); the three desktop runs go side by side.",
+        f"Memory: `reload_cycle=200` gives an interval of 0 seconds, so a poll starts at every "
+        f"one-second tick. Polls are the program's IPv4 `connect` calls, counted by {perf}; "
+        f"`VmRSS` is read after the 200th poll, at 50 points after it and after the "
+        f"{args.polls}th (the first poll may come before perf counts, so the numbering can be "
+        f"one short). Growth is the last reading less the first; the slope is the "
+        f"least-squares line through all readings.",
+        f"Wake-ups: the settings file has no `reload_cycle` (the default, {DEFAULT_RELOAD_CYCLE} "
+        f"ms), the window of {args.wake_seconds:.0f} s opens {args.settle:.0f} s after the first "
+        f"paint. Counted by {perf}: `context-switches` (every switch away from a thread of the "
+        f"process, preemptions by other work on the machine included: the figure judged), "
+        f"`sched:sched_switch` with a state that is not runnable (the sleeps: each is one "
+        f"wake-up), `sched:sched_process_fork` (threads started). \"Away from the polls\" are "
+        f"sleeps in per-second intervals that are not the one of a poll's `connect`, the one "
+        f"before or the one after.",
+        "CPU per poll: `task-clock` of the whole process over the same default-period window "
+        "divided by the polls in it (everything the process does between polls is charged to "
+        "them); the figure at one poll a second is the memory run's, from the 200th poll on.",
+        f"Sleep with no poll due: as the wake-up window, with `reload_cycle={args.idle_cycle}` "
+        f"and {args.idle_seconds:.0f} s; met when no thread sleeps and wakes in a second that "
+        "has no poll due (by the rule of the paragraph above).",
+        f"korvo-wimax: {cli['runs']} rounds, each running `korvo-wimax status --json`, the "
+        "pipeline `sh -c 'curl | iconv | python3 bench/pipeline_scrape.py'`, `/bin/true`, "
+        "`korvo-wimax --version` and, where built, `bench/one_get` (one plain HTTP/1.0 GET with "
+        "Basic auth from a static C program) against one simulator; CPU is user + system time "
+        "of the process and all it waited for (`wait4`). The ratio is taken in each round and "
+        "the median of the rounds is shown. Both must report the same ten values first. "
+        f"Medians: `--version` {cli['cli_version']['cpu_ms']:.2f} ms, `/bin/true` "
+        f"{cli['true']['cpu_ms']:.2f} ms; wall: korvo-wimax {cli['cli']['wall_ms']:.1f} ms, "
+        f"pipeline {cli['pipeline']['wall_ms']:.1f} ms.",
+        "Page work: `page_bench --benchmark_filter=BM_ReadStatusPage` with 11 repetitions, the "
+        "full status page read line by line as the router client reads it (decode, tokenize, "
+        "scrape); min, median and max of the repetitions.",
+        "System calls: `bench/count_syscalls.sh` traces `poll_bench --polls=20` and `--polls=220` "
+        "with `strace -f -ff` and divides the difference on the polling thread by 200. The whole "
+        "desktop process's count is `raw_syscalls:sys_enter` over the default-period window "
+        "divided by its polls.",
+        "First paint: `KORVO_REPORT_FIRST_PAINT=FILE` makes the window write the milliseconds "
+        "since its process was created at its first paint.",
+    ]
 
 
 if __name__ == "__main__":
