@@ -206,7 +206,9 @@ TEST(WindowRedraw, EachShownValueRepaintsItsOwnControl) {
     o.window->InvalidateDetail();
     EXPECT_EQ(o.window->PaintPending(), c.control != 0);
     o.Paint();
-    if (c.control != 0) EXPECT_EQ(paints.Of(c.control), 1);
+    if (c.control != 0) {
+      EXPECT_EQ(paints.Of(c.control), 1);
+    }
     // Besides, only what lies on the control (the switch button on the strip) is painted.
     for (int id : kControls) {
       if (id == c.control || paints.Of(id) == 0) continue;
