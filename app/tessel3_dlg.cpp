@@ -473,8 +473,9 @@ void CTessel3Dlg::SchedulePaint() {
   // Each poll says "fetching" at its start and takes it back at its end, and the one-second
   // tick asks for a redraw though nothing changed most of the time. Painting only what
   // differs from the screen, a while after it changed, keeps both off the display: a poll that
-  // brings the values already shown paints nothing.
-  if (ScreenIsCurrent()) {
+  // brings the values already shown paints nothing. A hidden or minimised window paints
+  // nothing and waits for nothing: what changed is painted when it comes back.
+  if (!isVisible() || isMinimized() || ScreenIsCurrent()) {
     paintSettle_.stop();
   } else if (!paintSettle_.isActive()) {
     // Not restarted by later changes: a stream of them is still painted every settle time.
@@ -624,7 +625,10 @@ void CTessel3Dlg::moveEvent(QMoveEvent* event) {
 
 void CTessel3Dlg::changeEvent(QEvent* event) {
   DialogBase::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange) UpdateNotifyMenu();
+  if (event->type() == QEvent::WindowStateChange) {
+    UpdateNotifyMenu();
+    if (!isMinimized()) PaintChanges();
+  }
 }
 
 void CTessel3Dlg::showEvent(QShowEvent* event) {

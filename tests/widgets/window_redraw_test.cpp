@@ -283,6 +283,34 @@ TEST(WindowRedraw, AControlChangedDirectlyIsPutRightAtTheNextRedraw) {
   EXPECT_TRUE(antenna->ShowsCurrentValues());
 }
 
+TEST(WindowRedraw, AWindowAwayWaitsForNothingAndPaintsTheChangesWhenBack) {
+  const struct {
+    const char* how;
+    std::function<void(CTessel3Dlg&)> away;
+    std::function<void(CTessel3Dlg&)> back;
+  } cases[] = {
+      {"hidden", [](CTessel3Dlg& w) { w.hide(); }, [](CTessel3Dlg& w) { w.show(); }},
+      {"minimised", [](CTessel3Dlg& w) { w.showMinimized(); },
+       [](CTessel3Dlg& w) { w.showNormal(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    Opened o;
+    ASSERT_NO_FATAL_FAILURE(Open(o));
+    auto* battery = static_cast<CBatteryStatic*>(o.window->GetDlgItem(IDC_BATTERY));
+    c.away(*o.window);
+    test::ProcessPending();
+    o.window->controller().presentation.battery.percent -= 1;
+    o.window->RedrawControls();
+    EXPECT_FALSE(o.window->PaintPending()) << "a timer ran for a window nobody sees";
+    EXPECT_FALSE(battery->ShowsCurrentValues());
+
+    c.back(*o.window);
+    ASSERT_TRUE(test::ProcessUntil([&] { return battery->ShowsCurrentValues(); }));
+    EXPECT_FALSE(o.window->PaintPending());
+  }
+}
+
 TEST(WindowTray, TheIconIsToldOnlyWhatChanged) {
   Opened o;
   ASSERT_NO_FATAL_FAILURE(Open(o));
