@@ -485,6 +485,7 @@ void CTessel3Dlg::SchedulePaint() {
 
 void CTessel3Dlg::PaintChanges() {
   paintSettle_.stop();
+  if (!controller_) return;  // still being made: nothing was shown yet
   // Marked dirty together, the changed controls are painted in one pass and reach the
   // display in one flush; the controls size themselves to their pictures first.
   antennaCtrl.UpdateIfChanged();
