@@ -37,8 +37,9 @@ void CTessel3Dlg::AddNotifyIcon() {
     icon->OnActivated([this] { PostCommand(ID_TRAY_RESTORE); });
     icon->OnMenuAboutToShow([this] { UpdateNotifyMenu(); });
   }
-  const bool added =
-      icon->Add(IDI_SMALL, QString::fromStdString(controller_->presentation.tipText));
+  notifiedIconId_ = IDI_SMALL;
+  notifiedTip_ = controller_->presentation.tipText;
+  const bool added = icon->Add(notifiedIconId_, QString::fromStdString(notifiedTip_));
   if (!added && !icon->IsAvailable() && !notifyAreaMissing_) {
     // No notification area at all: say so once, and keep the window reachable instead of
     // closing it. The box is posted, so start-up (the layout, the first poll) does not wait
@@ -49,9 +50,14 @@ void CTessel3Dlg::AddNotifyIcon() {
 }
 
 void CTessel3Dlg::UpdateNotifyIcon(const std::string& tip, int iconId) {
-  if (services_.notifyIcon != nullptr) {
-    services_.notifyIcon->Modify(iconId, QString::fromStdString(tip));
+  // Every poll ends here, mostly with what the icon shows already; a tray host that is told
+  // anything fetches and draws the icon again.
+  if (services_.notifyIcon == nullptr || (iconId == notifiedIconId_ && tip == notifiedTip_)) {
+    return;
   }
+  notifiedIconId_ = iconId;
+  notifiedTip_ = tip;
+  services_.notifyIcon->Modify(iconId, QString::fromStdString(tip));
 }
 
 void CTessel3Dlg::UpdateNotifyMenu() {

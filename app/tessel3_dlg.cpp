@@ -75,10 +75,36 @@ ClientArea::ClientArea(CTessel3Dlg& dialog, QWidget* parent) : QWidget(parent), 
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void ClientArea::paintEvent(QPaintEvent*) {
+void ClientArea::paintEvent(QPaintEvent* event) {
   NoteWindowPainted();
   QPainter painter(this);
   dialog_.PaintClient(painter);
+  const bool shown = dialog_.detailOpen && !dialog_.panelRect.isEmpty();
+  const auto& lines = dialog_.controller().presentation.detailLines;
+  for (std::size_t i = 0; i < paintedLines_.size(); ++i) {
+    if (shown) {
+      paintedLines_[i].Note(*event, dialog_.DetailLineRect(i), lines[i]);
+    } else {
+      paintedLines_[i].Forget();
+    }
+  }
+}
+
+bool ClientArea::ShowsDetailLines() const {
+  if (!dialog_.detailOpen || dialog_.panelRect.isEmpty()) return true;
+  const auto& lines = dialog_.controller().presentation.detailLines;
+  for (std::size_t i = 0; i < paintedLines_.size(); ++i) {
+    if (!paintedLines_[i].Shows(lines[i])) return false;
+  }
+  return true;
+}
+
+void ClientArea::UpdateChangedDetailLines() {
+  if (!dialog_.detailOpen || dialog_.panelRect.isEmpty()) return;
+  const auto& lines = dialog_.controller().presentation.detailLines;
+  for (std::size_t i = 0; i < paintedLines_.size(); ++i) {
+    if (!paintedLines_[i].Shows(lines[i])) update(dialog_.DetailLineRect(i));
+  }
 }
 
 CTessel3Dlg::CTessel3Dlg(WindowServices services, QWidget* parent)
@@ -208,6 +234,9 @@ CTessel3Dlg::CTessel3Dlg(WindowServices services, QWidget* parent)
     connect(app, &QGuiApplication::commitDataRequest, this,
             [this](QSessionManager&) { OnSessionEnding(); });
   }
+
+  paintSettle_.setSingleShot(true);
+  connect(&paintSettle_, &QTimer::timeout, this, [this] { PaintChanges(); });
 
   controller_ = std::make_unique<Controller>(*this, *services_.router, *services_.clock);
   controller_->statusObserver = this;
@@ -411,44 +440,65 @@ CTessel3Dlg::ShownValues CTessel3Dlg::CurrentShownValues() const {
           battery.unavailable, connectStatusCtrl.state, notifyCtrl.text};
 }
 
-bool CTessel3Dlg::IndicatorsNeedSizing() const {
-  return antennaCtrl.size() != antennaCtrl.model().PictureSize() ||
-         batteryCtrl.size() != batteryCtrl.model().PictureSize() ||
-         connectStatusCtrl.size() != connectStatusCtrl.PictureSize() ||
-         notifyCtrl.size() != notifyCtrl.backgroundRect.size();
-}
-
 void CTessel3Dlg::RedrawControls() {
   const ShownValues before = CurrentShownValues();
   SyncControls();
-  const ShownValues now = CurrentShownValues();
-  // The one-second tick asks for a redraw although nothing changed most of the time: the
-  // screen is then right already, and repainting every control each second would keep this
-  // process and the display server busy all day. Qt repaints the buttons on its own when
-  // their state changes.
-  if (redrawn_ && *redrawn_ == now && before == now && !IndicatorsNeedSizing()) return;
-  redrawn_ = now;
-  for (int id : {IDC_ANTENNA, IDC_BATTERY, IDC_NOTIFY, IDC_CONNECT_STATUS, IDC_RELOAD, IDC_DETAIL,
-                 IDC_SWITCH, IDC_STANDBY, IDC_REBOOT, IDC_CHECK}) {
-    QWidget* control = Control(id);
-    if (control == nullptr) continue;
-    if (id == IDC_ANTENNA) {
-      antennaCtrl.Refresh();
-    } else if (id == IDC_BATTERY) {
-      batteryCtrl.Refresh();
-    } else if (id == IDC_NOTIFY) {
-      notifyCtrl.Refresh();
-    } else if (id == IDC_CONNECT_STATUS) {
-      connectStatusCtrl.Refresh();
-    } else {
-      control->repaint();
+  if (CurrentShownValues() != before) {
+    // Screen readers hear a change when it is made, as they read the values when asked.
+    for (QWidget* control : std::initializer_list<QWidget*>{&antennaCtrl, &batteryCtrl,
+                                                            &connectStatusCtrl, &notifyCtrl}) {
+      AnnounceAccessibleChanges(control);
     }
   }
+  // The places and sizes are right at once; only the painting waits.
+  antennaCtrl.resize(antennaCtrl.model().PictureSize());
+  batteryCtrl.resize(batteryCtrl.model().PictureSize());
+  connectStatusCtrl.resize(connectStatusCtrl.PictureSize());
+  notifyCtrl.resize(notifyCtrl.backgroundRect.size());
+  SchedulePaint();
 }
 
 void CTessel3Dlg::InvalidateDetail() {
-  if (detailOpen) clientArea_.update(detailRect.translated(panelRect.left(), panelRect.height()));
   SyncDetailLabels();
+  SchedulePaint();
+}
+
+bool CTessel3Dlg::ScreenIsCurrent() const {
+  return antennaCtrl.ShowsCurrentValues() && batteryCtrl.ShowsCurrentValues() &&
+         connectStatusCtrl.ShowsCurrentValues() && notifyCtrl.ShowsCurrentValues() &&
+         clientArea_.ShowsDetailLines();
+}
+
+void CTessel3Dlg::SchedulePaint() {
+  // Each poll says "fetching" at its start and takes it back at its end, and the one-second
+  // tick asks for a redraw though nothing changed most of the time. Painting only what
+  // differs from the screen, a while after it changed, keeps both off the display: a poll that
+  // brings the values already shown paints nothing. A hidden or minimised window paints
+  // nothing and waits for nothing: what changed is painted when it comes back.
+  if (!isVisible() || isMinimized() || ScreenIsCurrent()) {
+    paintSettle_.stop();
+  } else if (!paintSettle_.isActive()) {
+    // Not restarted by later changes: a stream of them is still painted every settle time.
+    paintSettle_.start(paintSettleMs);
+  }
+}
+
+void CTessel3Dlg::PaintChanges() {
+  paintSettle_.stop();
+  if (!controller_) return;  // still being made: nothing was shown yet
+  // Marked dirty together, the changed controls are painted in one pass and reach the
+  // display in one flush; the controls size themselves to their pictures first.
+  antennaCtrl.UpdateIfChanged();
+  batteryCtrl.UpdateIfChanged();
+  connectStatusCtrl.UpdateIfChanged();
+  notifyCtrl.UpdateIfChanged();
+  clientArea_.UpdateChangedDetailLines();
+}
+
+QRect CTessel3Dlg::DetailLineRect(std::size_t index) const {
+  const QPoint origin(panelRect.left(), panelRect.height());
+  return {origin.x(), origin.y() + kDetailLineTops.at(index), detailRect.width(),
+          QFontMetrics(detailFont).height()};
 }
 
 void CTessel3Dlg::ShowControl(int id, bool show) {
@@ -576,12 +626,17 @@ void CTessel3Dlg::moveEvent(QMoveEvent* event) {
 
 void CTessel3Dlg::changeEvent(QEvent* event) {
   DialogBase::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange) UpdateNotifyMenu();
+  if (event->type() == QEvent::WindowStateChange) {
+    UpdateNotifyMenu();
+    if (!isMinimized()) PaintChanges();
+  }
 }
 
 void CTessel3Dlg::showEvent(QShowEvent* event) {
   DialogBase::showEvent(event);
   UpdateNotifyMenu();
+  // What changed while the window was hidden is painted as it comes back.
+  PaintChanges();
 }
 
 void CTessel3Dlg::hideEvent(QHideEvent* event) {

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRect>
+#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <atomic>
@@ -35,6 +36,7 @@
 #include "controls/battery_static.h"
 #include "controls/connect_status_static.h"
 #include "controls/notify_static.h"
+#include "controls/painted_values.h"
 #include "platform/bitmap_button.h"
 #include "platform/dialog_base.h"
 
@@ -53,11 +55,19 @@ class ClientArea : public QWidget {
  public:
   explicit ClientArea(CTessel3Dlg& dialog, QWidget* parent);
 
+  // Whether the screen shows the detail lines as the window would paint them now (closed:
+  // nothing to show).
+  bool ShowsDetailLines() const;
+  // Has the detail lines that the screen does not show yet painted with the window's next
+  // paint, each line's band alone.
+  void UpdateChangedDetailLines();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   CTessel3Dlg& dialog_;
+  std::array<PaintedValues<std::string>, 4> paintedLines_;
 };
 
 class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
@@ -85,6 +95,10 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   // Tops of the four detail lines, at x 10 in the detail area.
   static constexpr std::array<int, 4> kDetailLineTops{10, 25, 40, 55};
   static constexpr int kDetailLineX = 10;
+  // How long a change of what the indicators, the notice or the detail lines show waits before
+  // it is painted; a change undone meanwhile (the notice of a poll that was answered at once)
+  // is never painted. The end of a worker run paints at once.
+  static constexpr int kPaintSettleMs = 250;
 
   explicit CTessel3Dlg(WindowServices services, QWidget* parent = nullptr);
   ~CTessel3Dlg() override;
@@ -117,8 +131,16 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   void EnableControl(int id, bool enable) override;
   void FocusControl(int id) override;
   MsgAnswer ShowMessage(int stringId, MsgButtons buttons, MsgIcon icon) override;
+  // Both note what changed and leave the painting to PaintChanges, after kPaintSettleMs.
   void InvalidateDetail() override;
   void RedrawControls() override;
+  // Paints, in one pass, the controls and detail lines whose values differ from what the
+  // screen shows; nothing when it shows them all.
+  void PaintChanges();
+  // Whether a paint of changes waits for its settle time.
+  bool PaintPending() const { return paintSettle_.isActive(); }
+  // The band of detail line `index` in the client area, as it is painted.
+  QRect DetailLineRect(std::size_t index) const;
   void UpdateNotifyIcon(const std::string& tip, int iconId) override;
   void OpenUrl(const std::string& url) override;
   void PostCommand(int commandId) override;
@@ -156,6 +178,8 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   QRect detailRect;
   QFont detailFont;
   bool detailOpen = true;
+  // The settle time of painted changes (kPaintSettleMs unless a test wants another).
+  int paintSettleMs = kPaintSettleMs;
   bool aboutClosed = true;
   QPoint windowPos;
   // Whether this desktop minimises: learnt from the first minimise request. Where it does
@@ -217,7 +241,11 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
     bool operator==(const ShownValues&) const = default;
   };
   ShownValues CurrentShownValues() const;
-  bool IndicatorsNeedSizing() const;
+  // Whether the screen shows what the window would paint now.
+  bool ScreenIsCurrent() const;
+  // Starts the settle time of a paint when something differs from the screen, and drops a
+  // waiting paint when nothing does any more.
+  void SchedulePaint();
   QWidget* Control(int id) const { return GetDlgItem(id); }
   void OpenHistory();
   void ShowHistoryWindow();
@@ -279,7 +307,10 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   // too, which do not see the locking inside Qt's event queue.
   std::mutex postedMutex_;
   std::deque<std::function<void()>> posted_;
-  std::optional<ShownValues> redrawn_;  // the values of the last full redraw
+  QTimer paintSettle_;
+  // What the notification icon was last given.
+  int notifiedIconId_ = 0;
+  std::string notifiedTip_;
   std::unique_ptr<HistoryStore> history_;
   QPointer<HistoryWindow> historyWindow_;
   std::thread compactor_;  // a compaction of the history file while the program runs

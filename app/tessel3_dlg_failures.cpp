@@ -111,6 +111,9 @@ void CTessel3Dlg::TellKeyProblem() {
 
 void CTessel3Dlg::OnRunEnded(WorkerOperation operation, LinkResult result,
                              const LinkFailure& failure) {
+  // The run's result is on the screen at once: a change waits for its settle time only while
+  // a run may still take it back.
+  PaintChanges();
   if (!notLocalNotice_.RunEnded(operation, result, failure)) return;
   ShowFilled(NotLocalMessage(failure), MsgButtons::Ok, MsgIcon::Warning);
 }

@@ -342,12 +342,14 @@ DetailLineLabels::DetailLineLabels(QWidget* parent) {
 void DetailLineLabels::Update(const std::array<std::string, 4>& lines, bool shown, QPoint origin,
                               int x, const std::array<int, 4>& tops, const QFont& font) {
   const QFontMetrics metrics(font);
+  const bool newFont = !font_.has_value() || *font_ != font;
+  if (newFont) font_ = font;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     AccessibleTextLine& line = *lines_[i];
     const QString text = Utf8(lines[i]);
+    if (newFont || text != line.text()) widths_[i] = std::max(1, metrics.horizontalAdvance(text));
     line.SetText(text);
-    const int width = std::max(1, metrics.horizontalAdvance(text));
-    line.setGeometry(origin.x() + x, origin.y() + tops[i], width, metrics.height());
+    line.setGeometry(origin.x() + x, origin.y() + tops[i], widths_[i], metrics.height());
     line.setVisible(shown && !text.isEmpty());
   }
 }

@@ -98,6 +98,10 @@ class DetailLineLabels {
 
  private:
   std::array<AccessibleTextLine*, 4> lines_{};  // owned by the parent
+  // Each line's text width in `font_`: the lines are placed at every poll, and measuring a
+  // text shapes it again.
+  std::array<int, 4> widths_{};
+  std::optional<QFont> font_;
 };
 
 }  // namespace korvo

@@ -51,10 +51,20 @@ void CAntennaStatic::Refresh() {
   AnnounceAccessibleChanges(this);
 }
 
-void CAntennaStatic::paintEvent(QPaintEvent*) {
+bool CAntennaStatic::ShowsCurrentValues() const {
+  return painted_.Shows(model_.PictureId());
+}
+
+void CAntennaStatic::UpdateIfChanged() {
+  if (size() != model_.PictureSize()) resize(model_.PictureSize());
+  if (!ShowsCurrentValues()) update();
+}
+
+void CAntennaStatic::paintEvent(QPaintEvent* event) {
   if (size() != model_.PictureSize()) resize(model_.PictureSize());
   QPainter painter(this);
   model_.Draw(painter);
+  painted_.Note(*event, rect(), model_.PictureId());
 }
 
 }  // namespace korvo

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <map>
 
+#include "controls/painted_values.h"
+
 class QPainter;
 
 namespace korvo {
@@ -51,6 +53,11 @@ class CAntennaStatic : public QWidget {
 
   // Sizes the control to the chosen picture and repaints it at once.
   void Refresh();
+  // Whether the screen shows the picture the values choose now.
+  bool ShowsCurrentValues() const;
+  // Sizes the control to the chosen picture and, unless the screen shows it already, has it
+  // painted with the window's next paint (not at once).
+  void UpdateIfChanged();
 
   QSize sizeHint() const override;
 
@@ -59,6 +66,7 @@ class CAntennaStatic : public QWidget {
 
  private:
   RadioAntenna model_;
+  PaintedValues<int> painted_;  // picture number
 };
 
 }  // namespace korvo

@@ -86,10 +86,20 @@ void CBatteryStatic::Refresh() {
   AnnounceAccessibleChanges(this);
 }
 
-void CBatteryStatic::paintEvent(QPaintEvent*) {
+bool CBatteryStatic::ShowsCurrentValues() const {
+  return painted_.Shows({model_.PictureId(), model_.Caption()});
+}
+
+void CBatteryStatic::UpdateIfChanged() {
+  if (size() != model_.PictureSize()) resize(model_.PictureSize());
+  if (!ShowsCurrentValues()) update();
+}
+
+void CBatteryStatic::paintEvent(QPaintEvent* event) {
   if (size() != model_.PictureSize()) resize(model_.PictureSize());
   QPainter painter(this);
   model_.Draw(painter);
+  painted_.Note(*event, rect(), {model_.PictureId(), model_.Caption()});
 }
 
 }  // namespace korvo

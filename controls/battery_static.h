@@ -9,6 +9,9 @@
 #include <QWidget>
 #include <cstdint>
 #include <map>
+#include <utility>
+
+#include "controls/painted_values.h"
 
 class QPainter;
 
@@ -57,7 +60,13 @@ class CBatteryStatic : public QWidget {
   Battery& model() { return model_; }
   const Battery& model() const { return model_; }
 
+  // Sizes the control to the chosen picture and repaints it at once.
   void Refresh();
+  // Whether the screen shows the picture and caption the values choose now.
+  bool ShowsCurrentValues() const;
+  // Sizes the control and, unless the screen shows its values already, has it painted with the
+  // window's next paint (not at once).
+  void UpdateIfChanged();
   QSize sizeHint() const override;
 
  protected:
@@ -65,6 +74,7 @@ class CBatteryStatic : public QWidget {
 
  private:
   Battery model_;
+  PaintedValues<std::pair<int, QString>> painted_;  // picture number and caption
 };
 
 }  // namespace korvo

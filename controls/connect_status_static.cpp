@@ -40,12 +40,22 @@ void CConnectStatusStatic::Refresh() {
   AnnounceAccessibleChanges(this);
 }
 
-void CConnectStatusStatic::paintEvent(QPaintEvent*) {
+bool CConnectStatusStatic::ShowsCurrentValues() const {
+  return painted_.Shows(PictureId());
+}
+
+void CConnectStatusStatic::UpdateIfChanged() {
+  if (size() != PictureSize()) resize(PictureSize());
+  if (!ShowsCurrentValues()) update();
+}
+
+void CConnectStatusStatic::paintEvent(QPaintEvent* event) {
   if (size() != PictureSize()) resize(PictureSize());
   QPainter painter(this);
   const int id = PictureId();
   const auto it = images.find(id);
   PaintPicture(painter, id, it == images.end() ? QPixmap() : it->second, rect());
+  painted_.Note(*event, rect(), id);
 }
 
 }  // namespace korvo

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <map>
 
+#include "controls/painted_values.h"
+
 namespace korvo {
 
 class CConnectStatusStatic : public QWidget {
@@ -20,7 +22,13 @@ class CConnectStatusStatic : public QWidget {
   // The picture `state` chooses (the empty bar for anything but 0..3).
   int PictureId() const;
   QSize PictureSize() const;
+  // Sizes the control to the chosen picture and repaints it at once.
   void Refresh();
+  // Whether the screen shows the picture `state` chooses now.
+  bool ShowsCurrentValues() const;
+  // Sizes the control and, unless the screen shows its picture already, has it painted with
+  // the window's next paint (not at once).
+  void UpdateIfChanged();
   QSize sizeHint() const override;
 
   int32_t state = -1;             // connection_type of the last trusted status, or -1
@@ -28,6 +36,9 @@ class CConnectStatusStatic : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  PaintedValues<int> painted_;  // picture number
 };
 
 }  // namespace korvo

@@ -32,7 +32,12 @@ void CNotifyStatic::Refresh() {
   AnnounceAccessibleChanges(this);
 }
 
-void CNotifyStatic::paintEvent(QPaintEvent*) {
+void CNotifyStatic::UpdateIfChanged() {
+  if (size() != backgroundRect.size()) resize(backgroundRect.size());
+  if (!ShowsCurrentValues()) update();
+}
+
+void CNotifyStatic::paintEvent(QPaintEvent* event) {
   if (size() != backgroundRect.size()) resize(backgroundRect.size());
   QPainter painter(this);
   if (background.isNull()) {
@@ -40,6 +45,7 @@ void CNotifyStatic::paintEvent(QPaintEvent*) {
   } else {
     painter.drawPixmap(0, 0, BitmapForRatio(IDB_NOTICE_BAR, background, PaintRatio(painter)));
   }
+  painted_.Note(*event, rect(), text);
   if (text.isEmpty()) return;
   painter.setFont(textFont);
   painter.setPen(Qt::white);

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "controls/painted_values.h"
+
 namespace korvo {
 
 class CNotifyStatic : public QWidget {
@@ -25,7 +27,13 @@ class CNotifyStatic : public QWidget {
 
   explicit CNotifyStatic(QWidget* parent = nullptr);
 
+  // Sizes the control to its bar and repaints it at once.
   void Refresh();
+  // Whether the screen shows `text`.
+  bool ShowsCurrentValues() const { return painted_.Shows(text); }
+  // Sizes the control and, unless the screen shows `text` already, has it painted with the
+  // window's next paint (not at once).
+  void UpdateIfChanged();
   QSize sizeHint() const override;
 
   QPixmap background;
@@ -35,6 +43,9 @@ class CNotifyStatic : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  PaintedValues<QString> painted_;
 };
 
 }  // namespace korvo

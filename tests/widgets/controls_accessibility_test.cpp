@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QFontMetrics>
 #include <QImage>
 #include <QTest>
+#include <array>
+#include <string>
 #include <vector>
 
 #include "controls/accessibility.h"
@@ -304,6 +307,36 @@ TEST_F(ControlsAccessibility, DetailButtonAndLinesFollowTheDetailArea) {
   o.window->ToggleDetailArea();
   EXPECT_EQ(o.window->GetDlgItem(IDC_DETAIL)->accessibleName(), QStringLiteral("詳細の表示"));
   for (AccessibleTextLine* line : lines) EXPECT_FALSE(line->isVisible());
+}
+
+TEST_F(ControlsAccessibility, DetailLabelsTakeTheWidthOfTheirTextInTheirFont) {
+  test::EnsureApplication();
+  QWidget parent;
+  DetailLineLabels labels(&parent);
+  QFont font = parent.font();
+  const std::array<int, 4> tops{10, 25, 40, 55};
+  const auto widthOf = [&](const std::string& text) {
+    return QFontMetrics(font).horizontalAdvance(QString::fromStdString(text));
+  };
+  const struct {
+    const char* what;
+    std::array<std::string, 4> lines;
+    int pointSize;
+  } steps[] = {
+      {"first", {"WAN 10.64.12.7", "a", "b", "c"}, 12},
+      {"a longer line", {"WAN 10.64.123.254", "a", "b", "c"}, 12},
+      {"the same again", {"WAN 10.64.123.254", "a", "b", "c"}, 12},
+      {"a larger font", {"WAN 10.64.123.254", "a", "b", "c"}, 20},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    font.setPointSize(step.pointSize);
+    labels.Update(step.lines, true, QPoint(0, 180), 10, tops, font);
+    for (std::size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(labels.line(i).width(), widthOf(step.lines[i])) << i;
+      EXPECT_EQ(labels.line(i).height(), QFontMetrics(font).height()) << i;
+    }
+  }
 }
 
 TEST_F(ControlsAccessibility, DetailMnemonicStillOpensTheArea) {

@@ -174,7 +174,7 @@ CTessel3Dlg& WindowHarness::Open() {
   services.messages = &messages;
   services.modal = &modal;
   services.urls = &urls;
-  services.notifyIcon = &notifyIcon;
+  services.notifyIcon = otherNotifyIcon != nullptr ? otherNotifyIcon : &notifyIcon;
   services.dialogs = &dialogs;
   services.settingsFiles.profilePath =
       dir.filePath(QStringLiteral("KorvoWiMaxTool.ini")).toStdString();

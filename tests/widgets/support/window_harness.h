@@ -130,6 +130,8 @@ struct WindowHarness {
   ScriptedModalRunner modal;
   RecordingUrlOpener urls;
   RecordingNotifyIcon notifyIcon;
+  // Set before Open(): the icon the window gets instead of the recorder.
+  NotifyIcon* otherNotifyIcon = nullptr;
   TestDialogs dialogs;
   std::vector<bool> startupShortcut;  // every create (true) or remove (false)
   std::string historyPath;            // set before Open(); empty: history in memory only
