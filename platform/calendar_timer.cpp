@@ -1,0 +1,74 @@
+#include "platform/calendar_timer.h"
+
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <cerrno>
+#include <ctime>
+#include <utility>
+
+namespace korvo {
+
+CalendarTimer::CalendarTimer(std::function<void()> fired, QObject* parent)
+    : QObject(parent), fired_(std::move(fired)) {
+  fd_ = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (fd_ < 0) return;
+  notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+  connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { OnReadable(); });
+}
+
+CalendarTimer::~CalendarTimer() {
+  notifier_.reset();
+  if (fd_ >= 0) close(fd_);
+}
+
+int64_t CalendarTimer::NowMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+bool CalendarTimer::ArmAt(int64_t epochMilliseconds) {
+  if (fd_ < 0) return false;
+  // Zero would disarm: the earliest moment is the epoch's first nanosecond.
+  itimerspec spec{};
+  if (epochMilliseconds <= 0) {
+    spec.it_value.tv_nsec = 1;
+  } else {
+    spec.it_value.tv_sec = static_cast<time_t>(epochMilliseconds / 1000);
+    spec.it_value.tv_nsec = static_cast<long>(epochMilliseconds % 1000) * 1'000'000;
+  }
+  if (timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) != 0) {
+    return false;
+  }
+  armed_ = true;
+  return true;
+}
+
+void CalendarTimer::Disarm() {
+  if (fd_ < 0 || !armed_) return;
+  itimerspec spec{};
+  timerfd_settime(fd_, 0, &spec, nullptr);
+  armed_ = false;
+  // An expiry not read yet would fire later.
+  uint64_t expirations = 0;
+  while (read(fd_, &expirations, sizeof expirations) > 0) {
+  }
+}
+
+void CalendarTimer::OnReadable() {
+  uint64_t expirations = 0;
+  const ssize_t got = read(fd_, &expirations, sizeof expirations);
+  // ECANCELED: the calendar was set. EAGAIN: nothing after all (disarmed meanwhile).
+  if (got < 0 && errno != ECANCELED) return;
+  if (got < 0) {
+    // A cancelled timer stays armed for its old moment; that moment means nothing now.
+    itimerspec none{};
+    timerfd_settime(fd_, 0, &none, nullptr);
+  }
+  armed_ = false;
+  if (fired_) fired_();
+}
+
+}  // namespace korvo

@@ -1,0 +1,44 @@
+// A single-shot timer for a moment of calendar time (CLOCK_REALTIME), for the window's
+// one-second tick: it fires when the calendar reaches the moment, also when the time between
+// was spent suspended, and at once when the calendar is set (a step by the user or by time
+// synchronisation), so the owner can look at the new time. A timerfd watched by the UI thread's
+// event loop; no thread of its own, no wake-up while nothing is armed.
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+
+namespace korvo {
+
+class CalendarTimer : public QObject {
+ public:
+  // `fired` runs on the thread that owns the timer: at the armed moment, or when the calendar
+  // was set while the timer was armed. Either way the timer is disarmed first.
+  explicit CalendarTimer(std::function<void()> fired, QObject* parent = nullptr);
+  ~CalendarTimer() override;
+  CalendarTimer(const CalendarTimer&) = delete;
+  CalendarTimer& operator=(const CalendarTimer&) = delete;
+
+  // Milliseconds since the epoch on the clock the timer follows.
+  static int64_t NowMilliseconds();
+
+  // Fires at `epochMilliseconds` (at once for a moment already passed); replaces an earlier
+  // moment. False when no timer could be made (the owner then gets no tick).
+  bool ArmAt(int64_t epochMilliseconds);
+  void Disarm();
+  bool Armed() const { return armed_; }
+
+ private:
+  void OnReadable();
+
+  std::function<void()> fired_;
+  int fd_ = -1;
+  std::unique_ptr<QSocketNotifier> notifier_;
+  bool armed_ = false;
+};
+
+}  // namespace korvo
