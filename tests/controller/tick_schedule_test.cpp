@@ -285,7 +285,9 @@ TEST(TickScheduleEquivalenceTest, ArmedTicksSeeWhatATickEverySecondSees) {
     while (clock.Now() < until) {
       clock.Advance(1);
       c.OnTimer(kTimerSecond);
-      if (c.ActiveRuns() > 0 || view.Queued() > 0) ASSERT_TRUE(view.Pump(c));
+      if (c.ActiveRuns() > 0 || view.Queued() > 0) {
+        ASSERT_TRUE(view.Pump(c));
+      }
     }
   };
   const auto armedOnly = [](Controller& c, test::RecordingView& view, test::FakeClock& clock,
