@@ -13,9 +13,6 @@ namespace korvo {
 CalendarTimer::CalendarTimer(std::function<void()> fired, QObject* parent)
     : QObject(parent), fired_(std::move(fired)) {
   fd_ = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
-  if (fd_ < 0) return;
-  notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
-  connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { OnReadable(); });
 }
 
 CalendarTimer::~CalendarTimer() {
@@ -31,6 +28,11 @@ int64_t CalendarTimer::NowMilliseconds() {
 
 bool CalendarTimer::ArmAt(int64_t epochMilliseconds) {
   if (fd_ < 0) return false;
+  if (notifier_ == nullptr) {
+    // Made at the first use, by then on a thread with an event loop.
+    notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { OnReadable(); });
+  }
   // Zero would disarm: the earliest moment is the epoch's first nanosecond.
   itimerspec spec{};
   if (epochMilliseconds <= 0) {

@@ -16,8 +16,9 @@ namespace korvo {
 
 class CalendarTimer : public QObject {
  public:
-  // `fired` runs on the thread that owns the timer: at the armed moment, or when the calendar
-  // was set while the timer was armed. Either way the timer is disarmed first.
+  // `fired` runs on the thread that arms the timer first (it needs that thread's event loop):
+  // at the armed moment, or when the calendar was set while the timer was armed. Either way
+  // the timer is disarmed first.
   explicit CalendarTimer(std::function<void()> fired, QObject* parent = nullptr);
   ~CalendarTimer() override;
   CalendarTimer(const CalendarTimer&) = delete;
