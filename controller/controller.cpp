@@ -27,7 +27,9 @@ bool IsCommandState(int32_t state) {
 // waiting workers are released and idle ones end.
 struct Controller::Life {
   std::mutex m;
-  std::condition_variable jobReady;  // a begun run waits in `jobs`
+  // A begun run waits in `jobs`. A worker whose run's last step completed waits here too, so
+  // completing that step need not wake it.
+  std::condition_variable jobReady;
   std::condition_variable stepDone;  // a posted step completed
   bool alive = true;
   std::deque<std::shared_ptr<Job>> jobs;  // begun runs no worker has taken yet
@@ -164,7 +166,8 @@ void Controller::StartWorker(WorkerOperation operation) {
       std::lock_guard<std::mutex> hand(life->m);
       life->jobs.push_back(job);
     }
-    life->jobReady.notify_one();
+    // All: a worker still waiting for its last step to complete waits here too.
+    life->jobReady.notify_all();
   });
 }
 
@@ -179,7 +182,6 @@ void Controller::WorkerLoop(const std::shared_ptr<Life>& life) {
       life->jobs.pop_front();
     }
     RunJob(*job);
-    life->activeRuns.fetch_sub(1);
   }
 }
 
@@ -200,12 +202,22 @@ bool Controller::RunOnUi(const std::function<void()>& step, bool lastStepOfRun) 
     {
       std::lock_guard<std::mutex> finish(life->m);
       call->done = true;
-      // Free from now on: a run started before the worker has woken up goes to it.
-      if (lastStepOfRun) ++life->freeWorkers;
+      if (lastStepOfRun) {
+        // The run has ended, and its worker is free from now on: a run started before the
+        // worker goes on is its next one.
+        ++life->freeWorkers;
+        life->activeRuns.fetch_sub(1);
+      }
     }
-    life->stepDone.notify_all();
+    // After the last step the worker has nothing to do but wait for its next run: it is left
+    // asleep until that run (or the controller's end) wakes it.
+    if (!lastStepOfRun) life->stepDone.notify_all();
   });
-  life->stepDone.wait(guard, [&] { return call->done || !life->alive; });
+  if (lastStepOfRun) {
+    life->jobReady.wait(guard, [&] { return !life->alive || (call->done && !life->jobs.empty()); });
+  } else {
+    life->stepDone.wait(guard, [&] { return call->done || !life->alive; });
+  }
   return call->done;
 }
 

@@ -134,7 +134,7 @@ class Controller : public AppStateOwner {
   void UpdateStatusView();
   void UpdateNotice();
 
-  // Runs started and not yet finished (their worker may still be ending them).
+  // Runs started whose last step has not completed yet.
   int ActiveRuns() const;
   // Worker threads started so far (they live as long as the controller).
   int WorkerThreads() const;
