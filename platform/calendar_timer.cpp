@@ -34,14 +34,14 @@ bool CalendarTimer::ArmAt(int64_t epochMilliseconds) {
     connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { OnReadable(); });
   }
   // Zero would disarm: the earliest moment is the epoch's first nanosecond.
-  itimerspec spec{};
+  itimerspec when{};
   if (epochMilliseconds <= 0) {
-    spec.it_value.tv_nsec = 1;
+    when.it_value.tv_nsec = 1;
   } else {
-    spec.it_value.tv_sec = static_cast<time_t>(epochMilliseconds / 1000);
-    spec.it_value.tv_nsec = static_cast<long>(epochMilliseconds % 1000) * 1'000'000;
+    when.it_value.tv_sec = static_cast<time_t>(epochMilliseconds / 1000);
+    when.it_value.tv_nsec = static_cast<long>(epochMilliseconds % 1000) * 1'000'000;
   }
-  if (timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) != 0) {
+  if (timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &when, nullptr) != 0) {
     return false;
   }
   armed_ = true;
@@ -50,8 +50,8 @@ bool CalendarTimer::ArmAt(int64_t epochMilliseconds) {
 
 void CalendarTimer::Disarm() {
   if (fd_ < 0 || !armed_) return;
-  itimerspec spec{};
-  timerfd_settime(fd_, 0, &spec, nullptr);
+  itimerspec off{};
+  timerfd_settime(fd_, 0, &off, nullptr);
   armed_ = false;
   // An expiry not read yet would fire later.
   uint64_t expirations = 0;
