@@ -4,15 +4,24 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
+#include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <utility>
 
 namespace korvo {
 
-CalendarTimer::CalendarTimer(std::function<void()> fired, QObject* parent)
+namespace {
+
+// The stand-in's longest single wait.
+constexpr int64_t kStandInMaxWaitMs = 3'600'000;
+
+}  // namespace
+
+CalendarTimer::CalendarTimer(std::function<void()> fired, QObject* parent, Source source)
     : QObject(parent), fired_(std::move(fired)) {
-  fd_ = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (source == Source::Calendar) fd_ = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
 }
 
 CalendarTimer::~CalendarTimer() {
@@ -26,8 +35,21 @@ int64_t CalendarTimer::NowMilliseconds() {
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
-bool CalendarTimer::ArmAt(int64_t epochMilliseconds) {
-  if (fd_ < 0) return false;
+void CalendarTimer::ArmAt(int64_t epochMilliseconds) {
+  if (fd_ < 0) {
+    if (standIn_ == nullptr) {
+      standIn_ = std::make_unique<QTimer>();
+      standIn_->setSingleShot(true);
+      standIn_->setTimerType(Qt::PreciseTimer);
+      connect(standIn_.get(), &QTimer::timeout, this, [this] { OnStandInTimeout(); });
+    }
+    standInMoment_ = epochMilliseconds;
+    armed_ = true;
+    // Never fires before the event loop runs again, also for a moment already passed.
+    const int64_t wait = std::max<int64_t>(0, epochMilliseconds - NowMilliseconds());
+    standIn_->start(static_cast<int>(std::min(wait, kStandInMaxWaitMs)));
+    return;
+  }
   if (notifier_ == nullptr) {
     // Made at the first use, by then on a thread with an event loop.
     notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
@@ -41,15 +63,29 @@ bool CalendarTimer::ArmAt(int64_t epochMilliseconds) {
     when.it_value.tv_sec = static_cast<time_t>(epochMilliseconds / 1000);
     when.it_value.tv_nsec = static_cast<long>(epochMilliseconds % 1000) * 1'000'000;
   }
-  if (timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &when, nullptr) != 0) {
-    return false;
-  }
+  timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &when, nullptr);
   armed_ = true;
-  return true;
+}
+
+void CalendarTimer::OnStandInTimeout() {
+  if (!armed_) return;
+  const int64_t wait = standInMoment_ - NowMilliseconds();
+  if (wait > 0) {
+    // Not there yet (a wait cut at its longest, or the Qt timer was early): wait on.
+    standIn_->start(static_cast<int>(std::min(wait, kStandInMaxWaitMs)));
+    return;
+  }
+  armed_ = false;
+  if (fired_) fired_();
 }
 
 void CalendarTimer::Disarm() {
-  if (fd_ < 0 || !armed_) return;
+  if (!armed_) return;
+  if (fd_ < 0) {
+    standIn_->stop();
+    armed_ = false;
+    return;
+  }
   itimerspec off{};
   timerfd_settime(fd_, 0, &off, nullptr);
   armed_ = false;
