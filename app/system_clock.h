@@ -1,7 +1,7 @@
 // Calendar time in whole seconds, for the controller.
 #pragma once
 
-#include <ctime>
+#include <chrono>
 
 #include "controller/view.h"
 
@@ -9,7 +9,14 @@ namespace korvo {
 
 class SystemClock : public Clock {
  public:
-  int64_t Now() override { return static_cast<int64_t>(std::time(nullptr)); }
+  // Both from the one calendar clock the window's tick timer follows (time() may lag it by a
+  // few milliseconds after a second begins).
+  int64_t Now() override { return NowMilliseconds() / 1000; }
+  int64_t NowMilliseconds() override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  }
 };
 
 }  // namespace korvo

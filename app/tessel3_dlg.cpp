@@ -58,8 +58,6 @@ MsgAnswer RefusingAnswer(MsgButtons buttons) {
 
 int TimerInterval(int timerId) {
   switch (timerId) {
-    case kTimerSecond:
-      return 1000;
     case kTimerRestart:
       return 100;
     default:
@@ -557,6 +555,19 @@ void CTessel3Dlg::SetTimerRunning(int timerId, bool running) {
   } else {
     KillTimer(timerId);
   }
+}
+
+void CTessel3Dlg::ArmSecondTimer(std::optional<int64_t> second) {
+  if (!second.has_value()) {
+    secondTimer_.Disarm();
+    return;
+  }
+  // The controller's clock may run apart from the calendar (tests): the wait is what it has
+  // left to reach `second`, laid onto the calendar. Read in this order the calendar is never
+  // behind the controller's clock, so the tick never comes before the second has begun.
+  const int64_t clockNow = services_.clock->NowMilliseconds();
+  const int64_t calendarNow = CalendarTimer::NowMilliseconds();
+  secondTimer_.ArmAt(calendarNow + (*second * 1000 - clockNow));
 }
 
 void CTessel3Dlg::PostToUi(std::function<void()> task) {

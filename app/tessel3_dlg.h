@@ -38,6 +38,7 @@
 #include "controls/notify_static.h"
 #include "controls/painted_values.h"
 #include "platform/bitmap_button.h"
+#include "platform/calendar_timer.h"
 #include "platform/dialog_base.h"
 
 class QMenu;
@@ -147,6 +148,7 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   void EndDialog() override;
   bool ArrangeLayout() override;
   void SetTimerRunning(int timerId, bool running) override;
+  void ArmSecondTimer(std::optional<int64_t> second) override;
   void PostToUi(std::function<void()> task) override;
   // Runs the tasks PostToUi queued; invoked on the UI thread.
   Q_INVOKABLE void RunPostedTasks();
@@ -315,6 +317,8 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   QPointer<HistoryWindow> historyWindow_;
   std::thread compactor_;  // a compaction of the history file while the program runs
   std::shared_ptr<std::atomic<bool>> compactorDone_;
+  // The one-second tick, armed for the whole second the controller waits for.
+  CalendarTimer secondTimer_{[this] { OnTimer(kTimerSecond); }};
   // Last: destroyed first, so no worker step reaches a half-destroyed window.
   std::unique_ptr<Controller> controller_;
 };

@@ -228,6 +228,7 @@ bool CTessel3Dlg::RunOptionsDialog() {
   c.optionsOpen = false;
   c.setupMode = false;
   c.retryMode = false;
+  c.Reschedule();  // the reload cycle may have changed
   return accepted;
 }
 

@@ -1,7 +1,9 @@
 #include "controller/controller.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <optional>
 #include <utility>
 
@@ -21,12 +23,17 @@ bool IsCommandState(int32_t state) {
 
 }  // namespace
 
-// Shared by the controller and its runs: once `alive` is false, no step runs any more and
-// waiting workers are released.
+// Shared by the controller and its workers: once `alive` is false, no step runs any more,
+// waiting workers are released and idle ones end.
 struct Controller::Life {
   std::mutex m;
-  std::condition_variable cv;
+  // A begun run waits in `jobs`. A worker whose run's last step completed waits here too, so
+  // completing that step need not wake it.
+  std::condition_variable jobReady;
+  std::condition_variable stepDone;  // a posted step completed
   bool alive = true;
+  std::deque<std::shared_ptr<Job>> jobs;  // begun runs no worker has taken yet
+  int freeWorkers = 0;                    // workers neither running nor promised a run
   std::atomic<int> activeRuns{0};
 };
 
@@ -43,9 +50,9 @@ struct Controller::RunContext {
   StatusSummary fetched;
 };
 
-struct Controller::Worker {
-  std::thread thread;
-  std::shared_ptr<std::atomic<bool>> done;
+struct Controller::Job {
+  WorkerOperation operation = WorkerOperation::StatusPoll;
+  RunContext run;
 };
 
 StatusSummary StatusSummary::From(const RouterStatus& status) {
@@ -105,52 +112,81 @@ Controller::~Controller() {
     std::lock_guard<std::mutex> guard(life_->m);
     life_->alive = false;
   }
-  life_->cv.notify_all();
-  for (Worker& worker : workers_) {
-    if (worker.thread.joinable()) worker.thread.join();
+  life_->jobReady.notify_all();
+  life_->stepDone.notify_all();
+  for (std::thread& thread : threads_) {
+    if (thread.joinable()) thread.join();
   }
   appState.owner = nullptr;
 }
 
 void Controller::Start() {
-  view_.SetTimerRunning(kTimerSecond, true);
   view_.SetTimerRunning(kTimerLayout, true);
   appState.owner = this;
   appState.SetState(AppState::Initial);
   StartWorker(WorkerOperation::StatusPoll);
+  Reschedule();
 }
 
 int Controller::ActiveRuns() const {
   return life_->activeRuns.load();
 }
 
-void Controller::StartWorker(WorkerOperation operation) {
-  nextOperation = operation;
-  ReapFinishedWorkers();
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  std::shared_ptr<Life> life = life_;
-  life->activeRuns.fetch_add(1);
-  // The operation is handed over now, so a later StartWorker cannot change this run.
-  workers_.push_back(Worker{std::thread([this, operation, life, done] {
-                              RunWorker(operation);
-                              life->activeRuns.fetch_sub(1);
-                              done->store(true);
-                            }),
-                            done});
+int Controller::WorkerThreads() const {
+  return static_cast<int>(threads_.size());
 }
 
-void Controller::ReapFinishedWorkers() {
-  for (auto it = workers_.begin(); it != workers_.end();) {
-    if (it->done->load()) {
-      it->thread.join();
-      it = workers_.erase(it);
+void Controller::StartWorker(WorkerOperation operation) {
+  nextOperation = operation;
+  std::shared_ptr<Life> life = life_;
+  life->activeRuns.fetch_add(1);
+  bool needThread = false;
+  {
+    std::lock_guard<std::mutex> guard(life->m);
+    if (life->freeWorkers > 0) {
+      --life->freeWorkers;  // promised to this run
     } else {
-      ++it;
+      needThread = true;  // every worker is busy: this run gets one of its own
     }
+  }
+  if (needThread) threads_.emplace_back([this, life] { WorkerLoop(life); });
+
+  // The operation is handed over now, so a later StartWorker cannot change this run. The
+  // snapshot and begin step run on the UI thread before any worker sees the run.
+  auto job = std::make_shared<Job>();
+  job->operation = operation;
+  view_.PostToUi([this, life, job] {
+    {
+      std::lock_guard<std::mutex> check(life->m);
+      if (!life->alive) return;  // the controller is gone
+    }
+    TakeSnapshot(job->run);
+    BeginStep(job->operation);
+    Reschedule();
+    {
+      std::lock_guard<std::mutex> hand(life->m);
+      life->jobs.push_back(job);
+    }
+    // All: a worker still waiting for its last step to complete waits here too.
+    life->jobReady.notify_all();
+  });
+}
+
+void Controller::WorkerLoop(const std::shared_ptr<Life>& life) {
+  for (;;) {
+    std::shared_ptr<Job> job;
+    {
+      std::unique_lock<std::mutex> guard(life->m);
+      life->jobReady.wait(guard, [&] { return !life->alive || !life->jobs.empty(); });
+      if (!life->alive) return;
+      job = std::move(life->jobs.front());
+      life->jobs.pop_front();
+    }
+    RunJob(*job);
   }
 }
 
-bool Controller::RunOnUi(const std::function<void()>& step) {
+bool Controller::RunOnUi(const std::function<void()>& step, bool lastStepOfRun) {
   struct Call {
     bool done = false;  // guarded by Life::m
   };
@@ -158,7 +194,7 @@ bool Controller::RunOnUi(const std::function<void()>& step) {
   std::shared_ptr<Life> life = life_;
   std::unique_lock<std::mutex> guard(life->m);
   if (!life->alive) return false;
-  view_.PostToUi([life, call, stepPtr = &step] {
+  view_.PostToUi([life, call, stepPtr = &step, lastStepOfRun] {
     {
       std::lock_guard<std::mutex> check(life->m);
       if (!life->alive) return;  // the controller is gone; the worker was released
@@ -167,21 +203,30 @@ bool Controller::RunOnUi(const std::function<void()>& step) {
     {
       std::lock_guard<std::mutex> finish(life->m);
       call->done = true;
+      if (lastStepOfRun) {
+        // The run has ended, and its worker is free from now on: a run started before the
+        // worker goes on is its next one.
+        ++life->freeWorkers;
+        life->activeRuns.fetch_sub(1);
+      }
     }
-    life->cv.notify_all();
+    // After the last step the worker has nothing to do but wait for its next run: it is left
+    // asleep until that run (or the controller's end) wakes it.
+    if (!lastStepOfRun) life->stepDone.notify_all();
   });
-  life->cv.wait(guard, [&] { return call->done || !life->alive; });
+  if (lastStepOfRun) {
+    life->jobReady.wait(guard, [&] { return !life->alive || (call->done && !life->jobs.empty()); });
+  } else {
+    life->stepDone.wait(guard, [&] { return call->done || !life->alive; });
+  }
   return call->done;
 }
 
-unsigned Controller::RunWorker(WorkerOperation operation) {
-  RunContext run;
-  if (!RunOnUi([&] {
-        TakeSnapshot(run);
-        BeginStep(operation);
-      })) {
-    return 1;
-  }
+void Controller::RunJob(Job& job) {
+  const WorkerOperation operation = job.operation;
+  RunContext& run = job.run;
+  // This thread served earlier runs: nothing of theirs may read as this run's failure.
+  ClearLastLinkFailure();
 
   // The only part off the UI thread: the router call on the run's own copies.
   switch (operation) {
@@ -207,7 +252,8 @@ unsigned Controller::RunWorker(WorkerOperation operation) {
   }
   run.failure = LastLinkFailure();
 
-  if (!RunOnUi([&] {
+  RunOnUi(
+      [&] {
         switch (operation) {
           case WorkerOperation::StatusPoll:
             StatusEndStep(run);
@@ -222,10 +268,9 @@ unsigned Controller::RunWorker(WorkerOperation operation) {
         PublishResult();
         if (statusObserver != nullptr)
           statusObserver->OnRunEnded(operation, run.result, run.failure);
-      })) {
-    return 1;
-  }
-  return 0;
+        Reschedule();
+      },
+      true);
 }
 
 void Controller::TakeSnapshot(RunContext& run) {
@@ -441,13 +486,17 @@ void Controller::RequestRestart(WorkerOperation operation) {
   }
 }
 
+int64_t Controller::PollIntervalSeconds() const {
+  // A negative cycle reads as a large unsigned number: no periodic poll.
+  return static_cast<uint32_t>(settings.reload_cycle) / 1000;
+}
+
 void Controller::OnTimer(int timerId) {
   switch (timerId) {
     case kTimerSecond: {
       const int64_t now = clock_.Now();
       if (!firstPollPending) {
-        // A negative cycle reads as a large unsigned number: no periodic poll.
-        const int64_t interval = static_cast<uint32_t>(settings.reload_cycle) / 1000;
+        const int64_t interval = PollIntervalSeconds();
         if (Elapsed(lastPollStart, now) > interval && appState.current == AppState::Idle) {
           StartWorker(WorkerOperation::StatusPoll);
         }
@@ -469,6 +518,9 @@ void Controller::OnTimer(int timerId) {
         }
       }
       UpdateNotice();
+      // Armed again even for the same moment: this tick may have been the armed one.
+      armedSecond_ = NextTickDue(clock_.Now());
+      view_.ArmSecondTimer(armedSecond_);
       break;
     }
     case kTimerRestart:
@@ -489,6 +541,34 @@ void Controller::OnTimer(int timerId) {
     default:
       break;
   }
+}
+
+std::optional<int64_t> Controller::NextTickDue(int64_t now) const {
+  // Until the first poll's end step the tick only refreshes the notice, which changes with
+  // state changes alone: nothing to wait for.
+  if (firstPollPending) return std::nullopt;
+  std::optional<int64_t> due;
+  // The tick acts once more than `seconds` have passed since `stamp`. A stamp ahead of now
+  // (the clock was set back) is moved to now by the next tick, which must come soon.
+  const auto after = [&](int64_t stamp, int64_t seconds) {
+    const int64_t moment = stamp > now ? now + 1 : stamp + seconds + 1;
+    due = due.has_value() ? std::min(*due, moment) : moment;
+  };
+  if (appState.current == AppState::Idle) after(lastPollStart, PollIntervalSeconds());
+  if (rebootPending) after(rebootStart, RebootSettleSeconds);
+  if (standbyPhase == 2) after(now, 0);  // the end comes with the next tick
+  if (switchPending) after(switchStart, 0);
+  if (checkPending) after(checkStart, 0);
+  // Whatever is overdue waits for the next whole second, as it would for the next tick.
+  if (due.has_value()) due = std::max(*due, now + 1);
+  return due;
+}
+
+void Controller::Reschedule() {
+  const std::optional<int64_t> due = NextTickDue(clock_.Now());
+  if (due == armedSecond_) return;
+  armedSecond_ = due;
+  view_.ArmSecondTimer(due);
 }
 
 int64_t Controller::Elapsed(int64_t& stamp, int64_t now) {

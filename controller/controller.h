@@ -3,21 +3,25 @@
 // through View, to time through Clock and to the router through RouterOperations.
 //
 // Threads: every public member and function is for the UI thread. A worker run performs only
-// its router call on its own thread; its snapshot, begin, end and publish steps are posted to
-// the UI thread (View::PostToUi) and the worker waits for each to complete. Destroying the
-// controller cancels pending steps, releases waiting workers and joins them (each is at most in
-// a router call bounded by the client's time-outs); afterwards no run touches the view.
-// The view, the router and the clock must outlive the controller.
+// its router call off the UI thread, on one of the controller's long-lived worker threads; its
+// snapshot and begin step are posted to the UI thread and complete before the router call, and
+// its end and publish steps are posted there with the worker waiting for them to complete. A
+// worker with no run waits on a condition variable; a run that finds every worker busy (a command
+// started while a poll hangs in the router) gets a worker of its own, which stays for later runs.
+// Destroying the controller cancels pending steps, releases idle and waiting workers and joins
+// them (each is at most in a router call bounded by the client's time-outs); afterwards no run
+// touches the view. The view, the router and the clock must outlive the controller.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "controller/app_state.h"
 #include "controller/presentation.h"
@@ -95,13 +99,24 @@ class Controller : public AppStateOwner {
   Controller(const Controller&) = delete;
   Controller& operator=(const Controller&) = delete;
 
-  // The end of the window's initialisation, after `settings` was loaded: starts the one-second
-  // and layout timers, enters Initial and starts the first status poll.
+  // The end of the window's initialisation, after `settings` was loaded: starts the layout
+  // timer, enters Initial and starts the first status poll.
   void Start();
 
-  // Timer ticks (res/resource_ids.h TimerId). The 100 ms timer is kept running only while a
-  // restart is requested, the 10 ms timer only until the layout succeeded.
+  // Timer ticks (res/resource_ids.h TimerId). The one-second tick is armed for the next whole
+  // second at which it has something to do (a poll due, a command settling, the end after a
+  // standby) and re-armed after every event that changes that; a tick at any other moment
+  // does no harm. The 100 ms timer is kept running only while a restart is requested, the
+  // 10 ms timer only until the layout succeeded.
   void OnTimer(int timerId);
+
+  // Arms the one-second tick for the next moment it has work (View::ArmSecondTimer). The
+  // controller calls it after its own events; the window calls it after it changed `settings`
+  // (the reload cycle) on its own.
+  void Reschedule();
+  // The whole second the tick is due next, seen at `now`; none while there is nothing to wait
+  // for (before the first poll ended, or while a poll runs and nothing settles).
+  std::optional<int64_t> NextTickDue(int64_t now) const;
 
   // The reload (1003), switch (1002), reboot (1004), standby (1005) and connection-check (1007)
   // buttons: the question first where there is one, then the state check, then the run.
@@ -119,8 +134,10 @@ class Controller : public AppStateOwner {
   void UpdateStatusView();
   void UpdateNotice();
 
-  // Runs started and not yet finished (their thread may still be ending).
+  // Runs started whose last step has not completed yet.
   int ActiveRuns() const;
+  // Worker threads started so far (they live as long as the controller).
+  int WorkerThreads() const;
 
   // The window's settings copy: loaded by the window before Start(), saved by it at the end.
   AppSettings settings;
@@ -162,11 +179,16 @@ class Controller : public AppStateOwner {
  private:
   struct Life;
   struct RunContext;
-  struct Worker;
+  struct Job;
 
-  unsigned RunWorker(WorkerOperation operation);
-  // Runs `step` on the UI thread and waits for it; false when the controller went away.
-  bool RunOnUi(const std::function<void()>& step);
+  // A worker thread's life: takes runs whose begin step has completed, until the controller
+  // goes away.
+  void WorkerLoop(const std::shared_ptr<Life>& life);
+  // The router call of `job` and its end and publish steps.
+  void RunJob(Job& job);
+  // Runs `step` on the UI thread and waits for it; false when the controller went away. The
+  // last step of a run frees its worker for the next run as it completes.
+  bool RunOnUi(const std::function<void()>& step, bool lastStepOfRun);
   void TakeSnapshot(RunContext& run);
   void BeginStep(WorkerOperation operation);
   void StatusEndStep(const RunContext& run);
@@ -176,7 +198,7 @@ class Controller : public AppStateOwner {
   void MarkStatusStale(int64_t now);
   void OfferFirmwarePage();
   void RequestRestart(WorkerOperation operation);
-  void ReapFinishedWorkers();
+  int64_t PollIntervalSeconds() const;
   // Seconds since `stamp`; a clock that went back moves the stamp to now.
   static int64_t Elapsed(int64_t& stamp, int64_t now);
 
@@ -185,8 +207,9 @@ class Controller : public AppStateOwner {
   Clock& clock_;
   std::mutex lock_;  // two status polls never fetch at the same time
   std::shared_ptr<Life> life_;
-  std::list<Worker> workers_;
+  std::vector<std::thread> threads_;
   bool restartTimerRunning_ = false;
+  std::optional<int64_t> armedSecond_;  // what the one-second tick was last armed for
 };
 
 }  // namespace korvo

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "res/message_kinds.h"
@@ -40,11 +41,15 @@ class View {
   // Places the window's controls; true once the window had a usable size.
   virtual bool ArrangeLayout() = 0;
 
-  // Timers: 0 every 1000 ms, 1 every 100 ms, 2 every 10 ms. The window dispatches their ticks
-  // to the controller's OnTimer(id). The controller starts and stops them: 0 and 2 from
-  // Controller::Start, 1 only while a command waits for its restart, 2 until the layout
-  // succeeded.
+  // Timers 1 every 100 ms and 2 every 10 ms. The window dispatches their ticks to the
+  // controller's OnTimer(id). The controller starts and stops them: 1 only while a command
+  // waits for its restart, 2 from Controller::Start until the layout succeeded.
   virtual void SetTimerRunning(int timerId, bool running) = 0;
+  // Timer 0, the one-second tick: fires once, when the controller's clock (Clock::Now) has
+  // reached whole second `second`, and is then disarmed; arming it again replaces the moment,
+  // none disarms it. A moment already passed fires at once. The window dispatches the tick to
+  // OnTimer(0).
+  virtual void ArmSecondTimer(std::optional<int64_t> second) = 0;
 
   // Runs `task` later on the UI thread. Safe to call from any thread; never runs `task` before
   // returning (the caller may hold a lock); tasks posted after the window is gone are dropped.
@@ -56,6 +61,9 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual int64_t Now() = 0;
+  // The same time in milliseconds (Now() is this divided by 1000, rounded down), for a window
+  // that arms a timer for the moment a whole second begins.
+  virtual int64_t NowMilliseconds() { return Now() * 1000; }
 };
 
 }  // namespace korvo

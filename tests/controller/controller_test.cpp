@@ -73,7 +73,8 @@ TEST_F(ControllerTest, StartShowsFetchingThenPlaceholdersWhenTheFirstPollFails) 
   EXPECT_EQ(c->presentation.tipText, kFailed);
   EXPECT_EQ(view.controlLog,
             (std::vector<std::string>{"enable 1004 0", "enable 1005 0", "enable 1007 0"}));
-  EXPECT_EQ(view.timers, (std::map<int, bool>{{kTimerSecond, true}, {kTimerLayout, true}}));
+  EXPECT_EQ(view.timers, (std::map<int, bool>{{kTimerLayout, true}}));
+  EXPECT_EQ(view.armedSecond, std::nullopt);  // nothing is due before the first poll ended
 
   router.PushFetch(kLinkNoConnection);
   router.Release();

@@ -1,5 +1,6 @@
 // The real main window with the real router client against a misbehaving router: while a run
-// hangs in the router the window's timers keep ticking and its notice bar reads as it should,
+// hangs in the router the window answers, nothing wakes it meanwhile and its notice bar reads
+// as it should,
 // each run ends within the client's time-outs with its notice, polling comes back by itself
 // once the router behaves, and the settings file is written only when the window ends.
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include <QPushButton>
+#include <QTimer>
 
 #include "controls/antenna_static.h"
 #include "controls/battery_static.h"
@@ -32,7 +34,7 @@ using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
 // Whole seconds that move only when told; counts how often it is read. While a run hangs in
-// the router nothing but the one-second tick reads it, so the count is the ticks.
+// the router nothing but a tick of the window would read it.
 class CountingClock : public Clock {
  public:
   int64_t Now() override {
@@ -181,15 +183,19 @@ class WindowHostile : public ::testing::Test {
   }
 
   // Runs the window until the run that began as operation `runs` + 1 has ended and its steps
-  // have run, checking on the way that the one-second tick goes on while it is in the router.
+  // have run, checking on the way that while it is in the router the window answers and
+  // nothing wakes it to look at the time: with a poll running, no tick is due.
   LinkResult AwaitRun(size_t runs, bool hangs) {
     EXPECT_TRUE(test::ProcessUntil([&] { return router->Begun() > runs; }));
-    const int ticks = clock.Reads();
-    EXPECT_TRUE(test::ProcessUntil(
-        [&] { return router->Results().size() > runs || clock.Reads() > ticks; }));
     if (hangs) {
+      const int reads = clock.Reads();
+      bool answered = false;
+      // Longer than the one-second tick's period; the hang lasts for seconds.
+      QTimer::singleShot(1500, h.window.get(), [&] { answered = true; });
+      EXPECT_TRUE(test::ProcessUntil([&] { return answered || router->Results().size() > runs; }));
+      EXPECT_TRUE(answered) << "the window answers while the run is in the router";
       EXPECT_EQ(router->Results().size(), runs) << "the run is still in the router";
-      EXPECT_GT(clock.Reads(), ticks) << "the one-second tick goes on meanwhile";
+      EXPECT_EQ(clock.Reads(), reads) << "no tick comes while only the poll is awaited";
       EXPECT_TRUE(NoticeIs(1));
     }
     const auto giveUp = steady_clock::now() + milliseconds(kConnectTimeoutMs + kPageReadTimeoutMs +
@@ -208,7 +214,7 @@ class WindowHostile : public ::testing::Test {
     return results.size() > runs ? results[runs] : kLinkOk;
   }
 
-  // The poll interval passes: the next tick starts a poll by itself.
+  // The poll interval passes: the tick, armed for that second, starts a poll by itself.
   LinkResult NextPoll(bool hangs) {
     const size_t runs = router->Results().size();
     clock.Advance(2);
@@ -279,8 +285,11 @@ TEST_F(WindowHostile, RebootThatNeverComesBack) {
   EXPECT_EQ(AwaitRun(1, false), kLinkOk);
   EXPECT_TRUE(NoticeIs(7));
 
-  // After its minute the reboot settles, and the polls find nobody listening.
+  // After its minute the reboot settles, and the polls find nobody listening. The clock is
+  // moved on a minute at once: to the window that is a calendar set, which its tick timer
+  // reports at once.
   clock.Advance(Controller::RebootSettleSeconds + 1);
+  controller().OnTimer(kTimerSecond);
   EXPECT_EQ(NextPoll(false), kLinkNoConnection);
   EXPECT_TRUE(NoticeIs(3));
   EXPECT_TRUE(ValuesShown());

@@ -69,6 +69,11 @@ void RecordingView::SetTimerRunning(int timerId, bool running) {
   timers[timerId] = running;
 }
 
+void RecordingView::ArmSecondTimer(std::optional<int64_t> second) {
+  armedSecond = second;
+  armings.push_back(second);
+}
+
 void RecordingView::PostToUi(std::function<void()> task) {
   {
     std::lock_guard<std::mutex> guard(mutex_);
@@ -117,6 +122,7 @@ size_t RecordingView::Queued() {
 }
 
 LinkResult FakeRouter::Take(std::deque<LinkResult>& queue, Call call) {
+  call.thread = std::this_thread::get_id();
   std::unique_lock<std::mutex> guard(mutex_);
   calls_.push_back(std::move(call));
   cv_.notify_all();
@@ -134,7 +140,7 @@ LinkResult FakeRouter::Take(std::deque<LinkResult>& queue, Call call) {
 LinkResult FakeRouter::FetchStatus(PageKind, const std::optional<std::string>& host,
                                    const std::string& user, const SecretString& password,
                                    RouterStatus* status) {
-  LinkResult result = Take(fetch_, {"fetch", host, user, std::string(password.view()), "", -1});
+  LinkResult result = Take(fetch_, {"fetch", host, user, std::string(password.view()), "", -1, {}});
   if (result == kLinkOk) {
     std::lock_guard<std::mutex> guard(mutex_);
     *status = status_;
@@ -145,17 +151,22 @@ LinkResult FakeRouter::FetchStatus(PageKind, const std::optional<std::string>& h
 LinkResult FakeRouter::SendCommand(const std::string& remoteUser,
                                    const SecretString& remotePassword,
                                    const SecretString& adminPassword, CommandKind kind) {
-  return Take(command_, {"command", std::nullopt, remoteUser, std::string(remotePassword.view()),
-                         std::string(adminPassword.view()), kind});
+  return Take(command_, {"command",
+                         std::nullopt,
+                         remoteUser,
+                         std::string(remotePassword.view()),
+                         std::string(adminPassword.view()),
+                         kind,
+                         {}});
 }
 
 LinkResult FakeRouter::SetAdminPassword(const SecretString& newPassword) {
   std::deque<LinkResult> none;
-  return Take(none, {"password", std::nullopt, "", "", std::string(newPassword.view()), -1});
+  return Take(none, {"password", std::nullopt, "", "", std::string(newPassword.view()), -1, {}});
 }
 
 LinkResult FakeRouter::CheckInternet() {
-  return Take(check_, {"check", std::nullopt, "", "", "", -1});
+  return Take(check_, {"check", std::nullopt, "", "", "", -1, {}});
 }
 
 void FakeRouter::PushFetch(LinkResult result) {
@@ -211,6 +222,26 @@ size_t FakeRouter::Count(const std::string& operation) {
   size_t n = 0;
   for (const Call& call : calls_) n += call.operation == operation ? 1 : 0;
   return n;
+}
+
+std::vector<int64_t> PassTime(Controller& controller, RecordingView& view, FakeClock& clock,
+                              int64_t until, bool* hung) {
+  std::vector<int64_t> fired;
+  if (hung != nullptr) *hung = false;
+  while (view.armedSecond.has_value() && *view.armedSecond <= until) {
+    const int64_t moment = *view.armedSecond;
+    // A moment already passed fires at once, at the present time.
+    if (moment > clock.Now()) clock.Set(moment);
+    fired.push_back(clock.Now());
+    view.armedSecond.reset();  // single shot
+    controller.OnTimer(kTimerSecond);
+    if (!view.Pump(controller)) {
+      if (hung != nullptr) *hung = true;
+      return {};
+    }
+  }
+  if (until > clock.Now()) clock.Set(until);
+  return fired;
 }
 
 RouterStatus MakeStatus(int32_t batteryPercent, int32_t connectionType, int32_t firmwareUpdate) {

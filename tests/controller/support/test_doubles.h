@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "controller/controller.h"
@@ -54,6 +55,7 @@ class RecordingView : public View {
   bool RunOptionsDialog() override;
   bool ArrangeLayout() override;
   void SetTimerRunning(int timerId, bool running) override;
+  void ArmSecondTimer(std::optional<int64_t> second) override;
   void PostToUi(std::function<void()> task) override;
 
   // Runs posted tasks until `controller` has no run left and the queue is empty. False when
@@ -77,6 +79,8 @@ class RecordingView : public View {
   std::deque<bool> layoutAnswers;  // ArrangeLayout results; true when empty
   int layoutCalls = 0;
   std::map<int, bool> timers;
+  std::optional<int64_t> armedSecond;           // the one-second tick's moment; none: disarmed
+  std::vector<std::optional<int64_t>> armings;  // every ArmSecondTimer call, in order
   std::vector<std::string> tips;
   std::vector<int> trayIcons;
   std::vector<std::string> urls;
@@ -102,6 +106,7 @@ class FakeRouter : public RouterOperations {
     std::string password;
     std::string adminPassword;
     int kind = -1;
+    std::thread::id thread;  // the thread that made the call
   };
 
   LinkResult FetchStatus(PageKind page, const std::optional<std::string>& host,
@@ -136,6 +141,13 @@ class FakeRouter : public RouterOperations {
   bool held_ = false;
   std::vector<Call> calls_;
 };
+
+// Time passes until `until`, the tick firing at each moment it is armed for on the way: the
+// clock is set to that moment, the tick runs and so do the steps of the runs it starts. The
+// clock is at `until` afterwards. The moments the tick fired at, in order; nothing when a run
+// hung (with `hung` set).
+std::vector<int64_t> PassTime(Controller& controller, RecordingView& view, FakeClock& clock,
+                              int64_t until, bool* hung = nullptr);
 
 // A router status with the given battery percentage and connection, the rest plausible.
 RouterStatus MakeStatus(int32_t batteryPercent = 80, int32_t connectionType = 2,
