@@ -331,7 +331,6 @@ SingleInstance::Claim SingleInstance::Acquire(Serve serve) {
     connect(folderWatcher_.get(), &QFileSystemWatcher::directoryChanged, &watchSoon_,
             qOverload<>(&QTimer::start));
     WatchFolders();
-    watchTimer_.start();
   }
   return Claim::First;
 }
@@ -647,8 +646,16 @@ void SingleInstance::WatchFolders() {
   for (const QString& folder : watched) {
     if (!wanted.contains(folder)) folderWatcher_->removePath(folder);
   }
+  bool allWatched = true;
   for (const QString& folder : wanted) {
-    if (!watched.contains(folder)) folderWatcher_->addPath(folder);
+    if (!watched.contains(folder) && !folderWatcher_->addPath(folder)) allWatched = false;
+  }
+  // Where a folder cannot be watched (the user's inotify watches used up, a file system
+  // without change notices), look at intervals until it can; otherwise sleep until a notice.
+  if (allWatched) {
+    watchTimer_.stop();
+  } else if (!watchTimer_.isActive()) {
+    watchTimer_.start();
   }
 }
 

@@ -60,10 +60,10 @@ class SingleInstance : public QObject {
     std::chrono::milliseconds clientIdle{1000};
     // Clients held at once; a further one pushes out the oldest.
     size_t maxClients = 16;
-    // How often the running instance checks, besides when the folders' change notices say
-    // so, that its lock and socket are still where a later start looks for them: a safety
-    // net for a file system that gives no notices, seldom enough to leave the program asleep.
-    std::chrono::milliseconds watchInterval{60000};
+    // The running instance looks again whether its lock and socket are still where a later
+    // start looks for them when its folders' change notices say something changed there;
+    // at this interval only while a folder cannot be watched for changes.
+    std::chrono::milliseconds watchInterval{1000};
   };
 
   explicit SingleInstance(const QString& baseName);

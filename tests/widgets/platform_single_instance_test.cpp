@@ -419,7 +419,8 @@ TEST_F(SingleInstanceRemovalTest, HoldsBothFoldersAndMakesWhatIsRemovedAgain) {
   HoldsBothFoldersAndMakesWhatIsRemovedAgain(Quick());
 }
 
-// The folders' change notices alone are enough: the program does not wake to look.
+// The folders' change notices alone are enough: the program does not wake to look (an
+// interval of an hour would leave every step below waiting).
 TEST_F(SingleInstanceRemovalTest, RemovalsAreNoticedWithoutLookingAtIntervals) {
   SingleInstance::Limits limits = Quick();
   limits.watchInterval = std::chrono::hours(1);
