@@ -427,11 +427,13 @@ def memory_run(build, work, polls, samples=50):
     with Display() as display:
         sim = Simulator(build / "tools/router-sim/korvo-router-sim", work)
         program = Desktop(build, work, display, sim.host, 200, "memory")
-        perf = PerfCounter(program.pid)
         points = []
         try:
             program.first_paint_ms()
             time.sleep(3)  # the first poll and its painting are over
+            # perf attached to a process still starting can count none of its system calls;
+            # attached now, it counts from the next poll on.
+            perf = PerfCounter(program.pid)
             rss_first = program.status("VmRSS")
             deadline = time.monotonic() + polls * 1.5 + 120
             while checkpoints and perf.process is not None and perf.process.poll() is None \
