@@ -2,7 +2,6 @@
 // run, a run that finds it busy gets a second one, nothing of an earlier run leaks into a later
 // one on the same thread, and destroying the controller releases a worker in every place it
 // can wait.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +13,7 @@
 #include "controller/controller.h"
 #include "res/resource_ids.h"
 #include "router/link_failure.h"
+#include "support/process_threads.h"
 #include "support/test_doubles.h"
 
 namespace korvo {
@@ -21,17 +21,7 @@ namespace {
 
 using Op = WorkerOperation;
 
-// Threads of this process, as the kernel lists them.
-int ProcessThreads() {
-  DIR* dir = opendir("/proc/self/task");
-  if (dir == nullptr) return -1;
-  int count = 0;
-  while (const dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] != '.') ++count;
-  }
-  closedir(dir);
-  return count;
-}
+using test::ProcessThreads;
 
 class Ended : public StatusObserver {
  public:

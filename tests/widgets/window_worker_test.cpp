@@ -1,7 +1,6 @@
 // The real main window's runs on real threads: one worker thread serves poll after poll, each
 // started by the window's own tick in its second, and closing the window while a run waits
 // (in the router, or for its end step) neither hangs nor lets the run reach the window.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,21 +12,13 @@
 #include <vector>
 
 #include "app/system_clock.h"
+#include "support/process_threads.h"
 #include "support/window_harness.h"
 
 namespace korvo {
 namespace {
 
-int ProcessThreads() {
-  DIR* dir = opendir("/proc/self/task");
-  if (dir == nullptr) return -1;
-  int count = 0;
-  while (const dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] != '.') ++count;
-  }
-  closedir(dir);
-  return count;
-}
+using test::ProcessThreads;
 
 // The harness's router, watched: which thread each status read ran on and at what second;
 // while held, a read waits until released.
