@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "base/encodings.h"
+#include "base/eucjp_table.h"
 #include "fuzz/fuzz_check.h"
-#include "router/encodings.h"
-#include "router/eucjp_table.h"
 
 namespace {
 

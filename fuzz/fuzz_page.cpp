@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/encodings.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/reference_tokenizer.h"
-#include "router/encodings.h"
 #include "router/form_parser.h"
 #include "router/line_reader.h"
 #include "router/link_types.h"

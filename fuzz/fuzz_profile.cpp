@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/encodings.h"
+#include "base/windows_text.h"
 #include "fuzz/fuzz_check.h"
-#include "router/encodings.h"
 #include "settings/profile.h"
-#include "settings/windows_text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Code page 932 to Unicode. Generated from Python's cp932 codec;
-// regenerate with: python3 tools/gen_cp932_table.py > settings/cp932_table.cpp
-#include "settings/cp932_table.h"
+// regenerate with: python3 tools/gen_cp932_table.py > base/cp932_table.cpp
+#include "base/cp932_table.h"
 
 namespace korvo::cp932 {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "router/encodings.h"
+#include "base/encodings.h"
 
 namespace korvo {
 namespace {

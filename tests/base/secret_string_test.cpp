@@ -1,47 +1,18 @@
-// The memory of passwords and requests: wiped before it is freed, shared by copies.
-#include "router/secret_string.h"
+// The memory of passwords: wiped before it is freed, shared by copies.
+#include "base/secret_string.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
-#include "router/request_builder.h"
+#include "support/secret_releases.h"
 
 namespace korvo {
 namespace {
 
-// Every block freed while a Releases is alive: its size and whether it was all zeros.
-struct Released {
-  size_t size;
-  bool zero;
-};
-std::vector<Released>* released = nullptr;
-
-void Observe(const char* bytes, size_t size) {
-  released->push_back({size, std::all_of(bytes, bytes + size, [](char c) { return c == 0; })});
-}
-
-class Releases {
- public:
-  Releases() {
-    released = &list_;
-    secret_testing::SetReleaseObserver(&Observe);
-  }
-  ~Releases() {
-    secret_testing::SetReleaseObserver(nullptr);
-    released = nullptr;
-  }
-  size_t count() const { return list_.size(); }
-  bool allZero() const {
-    return std::all_of(list_.begin(), list_.end(), [](const Released& r) { return r.zero; });
-  }
-  const std::vector<Released>& list() const { return list_; }
-
- private:
-  std::vector<Released> list_;
-};
+using test::released;
+using test::Releases;
 
 TEST(SecretString, EveryWayOfLettingGoWipesTheBlock) {
   struct Case {
@@ -168,22 +139,6 @@ TEST(SecretString, ComparesWithEveryKindOfText) {
   EXPECT_FALSE(s == "pw2");
   EXPECT_TRUE(s != "p");
   EXPECT_FALSE(s == SecretString());
-}
-
-// A request with credentials is built and dropped in wiped blocks only: the credentials, the
-// whole request and whatever the building grew out of.
-TEST(SecretString, RequestsAreBuiltAndDroppedInWipedBlocks) {
-  Releases r;
-  {
-    auto get = BuildGetRequest(kPageStatus, "admin", "hunter2");
-    auto post = BuildCommandRequest(kCommandReboot, "admin", "hunter2", std::string("1"), "h");
-    auto setup = BuildPasswordSetupRequest("hunter2", "1", "h");
-    ASSERT_TRUE(get && post && setup);
-    EXPECT_NE(get->view().find("Authorization: Basic YWRtaW46aHVudGVyMg==\r\n"),
-              std::string_view::npos);
-  }
-  EXPECT_GE(r.count(), 3u);
-  EXPECT_TRUE(r.allZero());
 }
 
 }  // namespace

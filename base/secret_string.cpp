@@ -1,4 +1,4 @@
-#include "router/secret_string.h"
+#include "base/secret_string.h"
 
 #include <sodium.h>
 

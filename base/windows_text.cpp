@@ -1,12 +1,12 @@
-#include "settings/windows_text.h"
+#include "base/windows_text.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
-#include "router/encodings.h"
-#include "settings/cp932_table.h"
+#include "base/cp932_table.h"
+#include "base/encodings.h"
 
 namespace korvo {
 

@@ -1,6 +1,6 @@
 // EUC-JP to Unicode in the style of code page 932. Generated from glibc's iconv;
-// regenerate with: python3 tools/gen_eucjp_table.py > router/eucjp_table.cpp
-#include "router/eucjp_table.h"
+// regenerate with: python3 tools/gen_eucjp_table.py > base/eucjp_table.cpp
+#include "base/eucjp_table.h"
 
 namespace korvo::eucjp {
 namespace {

@@ -1,11 +1,11 @@
-#include "settings/windows_text.h"
+#include "base/windows_text.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "settings/cp932_table.h"
+#include "base/cp932_table.h"
 
 namespace korvo {
 namespace {

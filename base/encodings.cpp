@@ -1,10 +1,10 @@
-#include "router/encodings.h"
+#include "base/encodings.h"
 
 #include <bit>
 #include <cstring>
 
-#include "router/eucjp_table.h"
-#include "router/short_load.h"
+#include "base/eucjp_table.h"
+#include "base/short_load.h"
 
 namespace korvo {
 

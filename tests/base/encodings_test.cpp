@@ -1,4 +1,4 @@
-#include "router/encodings.h"
+#include "base/encodings.h"
 
 #include <gtest/gtest.h>
 
