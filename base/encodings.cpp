@@ -111,40 +111,6 @@ void AppendUtf8(std::string& out, uint32_t codePoint) {
   out.append(bytes, static_cast<size_t>(EncodeUtf8(codePoint, bytes)));
 }
 
-// Length of the well-formed UTF-8 sequence at `p` (of `left` bytes), writing its code point;
-// 0 with the length of the maximal invalid subpart in `*skip` when it is ill-formed.
-size_t ReadUtf8(const unsigned char* p, size_t left, uint32_t* codePoint, size_t* skip) {
-  const unsigned char b = p[0];
-  size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-  if (b >= 0xC2 && b <= 0xDF) {
-    length = 2;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    length = 3;
-    if (b == 0xE0) low = 0xA0;   // overlong
-    if (b == 0xED) high = 0x9F;  // surrogates
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    length = 4;
-    if (b == 0xF0) low = 0x90;   // overlong
-    if (b == 0xF4) high = 0x8F;  // above 0x10FFFF
-  } else {
-    *skip = 1;
-    return 0;
-  }
-  uint32_t value = b & (0xFF >> (length + 1));
-  for (size_t i = 1; i < length; ++i) {
-    const unsigned char lo = i == 1 ? low : 0x80;
-    const unsigned char hi = i == 1 ? high : 0xBF;
-    if (i >= left || p[i] < lo || p[i] > hi) {
-      *skip = i;
-      return 0;
-    }
-    value = value << 6 | (p[i] & 0x3F);
-  }
-  *codePoint = value;
-  return length;
-}
-
 }  // namespace
 
 size_t AsciiPrefixLength(const char* text, size_t length) {
@@ -287,6 +253,45 @@ int EncodeUtf8(uint32_t codePoint, char* out) {
   return 0;
 }
 
+Utf8Sequence ReadUtf8(std::string_view text) {
+  if (text.empty()) return {};
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char b = byte(0);
+  if (b < 0x80) return {1, b, 0};
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+  if (b >= 0xC2 && b <= 0xDF) {
+    length = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    length = 3;
+    if (b == 0xE0) low = 0xA0;   // overlong
+    if (b == 0xED) high = 0x9F;  // surrogates
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    length = 4;
+    if (b == 0xF0) low = 0x90;   // overlong
+    if (b == 0xF4) high = 0x8F;  // above U+10FFFF
+  } else {
+    return {0, 0, 1};
+  }
+  uint32_t value = b & (0xFFu >> (length + 1));
+  for (size_t i = 1; i < length; ++i) {
+    const unsigned char lo = i == 1 ? low : 0x80;
+    const unsigned char hi = i == 1 ? high : 0xBF;
+    if (i >= text.size() || byte(i) < lo || byte(i) > hi) return {0, 0, i};
+    value = value << 6 | (byte(i) & 0x3F);
+  }
+  return {length, value, 0};
+}
+
+bool IsValidUtf8(std::string_view text) {
+  while (!text.empty()) {
+    const size_t length = ReadUtf8(text).length;
+    if (length == 0) return false;
+    text.remove_prefix(length);
+  }
+  return true;
+}
+
 std::string Utf16ToUtf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -319,15 +324,16 @@ std::u16string Utf8ToUtf16(std::string_view text) {
       --left;
       continue;
     }
-    uint32_t codePoint = 0;
-    size_t skip = 0;
-    const size_t length = ReadUtf8(p, left, &codePoint, &skip);
-    if (length == 0) {
+    const Utf8Sequence sequence =
+        ReadUtf8(std::string_view(reinterpret_cast<const char*>(p), left));
+    if (sequence.length == 0) {
       out.push_back(static_cast<char16_t>(kReplacement));
-      p += skip;
-      left -= skip;
+      p += sequence.invalidLength;
+      left -= sequence.invalidLength;
       continue;
     }
+    uint32_t codePoint = sequence.codePoint;
+    const size_t length = sequence.length;
     if (codePoint >= 0x10000) {
       codePoint -= 0x10000;
       out.push_back(static_cast<char16_t>(0xD800 + (codePoint >> 10)));

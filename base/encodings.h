@@ -1,4 +1,4 @@
-// Conversions between the router's EUC-JP, UTF-8 and UTF-16, and base64.
+// Conversions between the router's EUC-JP, UTF-8 and UTF-16, and base64; reading UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +31,26 @@ size_t AsciiPrefixLength(const char* text, size_t length);
 // Writes one code point as UTF-8 into `out` (at least 4 bytes). Returns 1..4, or 0 for a
 // code point above 0x10FFFF. Only the low 24 bits of `codePoint` are considered.
 int EncodeUtf8(uint32_t codePoint, char* out);
+
+// The UTF-8 sequence `text` starts with. Well-formed is what Unicode allows: no overlong
+// form, no surrogate, nothing above U+10FFFF, nothing cut short. This is the program's one
+// reading of UTF-8: the checks and conversions below, the settings files, the shown texts
+// and the single-instance message all go through it.
+struct Utf8Sequence {
+  size_t length = 0;       // 1..4 bytes; 0 when it is ill-formed or `text` is empty
+  uint32_t codePoint = 0;  // of a well-formed sequence
+  // Of an ill-formed one: its maximal invalid subpart (1..3 bytes), what one U+FFFD replaces.
+  size_t invalidLength = 0;
+};
+Utf8Sequence ReadUtf8(std::string_view text);
+
+// The length of the well-formed UTF-8 sequence `text` starts with, 0 when there is none.
+inline size_t Utf8SequenceLength(std::string_view text) {
+  return ReadUtf8(text).length;
+}
+
+// Whether all of `text` is well-formed UTF-8.
+bool IsValidUtf8(std::string_view text);
 
 // Neither conversion throws: an unpaired surrogate, and in UTF-8 every ill-formed
 // sequence (each maximal invalid subpart, as Unicode recommends), becomes U+FFFD.

@@ -22,36 +22,10 @@ void AppendUtf8(std::string& out, uint32_t codePoint) {
 // The code point of the well-formed UTF-8 sequence at `at`, advancing `at` past it; nullopt
 // (with `at` unchanged) when the sequence there is ill-formed.
 std::optional<uint32_t> NextCodePoint(std::string_view text, size_t& at) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char b = byte(at);
-  if (b < 0x80) {
-    ++at;
-    return b;
-  }
-  size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-  if (b >= 0xC2 && b <= 0xDF) {
-    length = 2;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    length = 3;
-    if (b == 0xE0) low = 0xA0;   // overlong
-    if (b == 0xED) high = 0x9F;  // surrogates
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    length = 4;
-    if (b == 0xF0) low = 0x90;   // overlong
-    if (b == 0xF4) high = 0x8F;  // beyond U+10FFFF
-  } else {
-    return std::nullopt;
-  }
-  if (text.size() - at < length) return std::nullopt;
-  uint32_t value = b & (0xFFu >> (length + 1));
-  for (size_t i = 1; i < length; ++i) {
-    const unsigned char c = byte(at + i);
-    if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF)) return std::nullopt;
-    value = value << 6 | (c & 0x3F);
-  }
-  at += length;
-  return value;
+  const Utf8Sequence sequence = ReadUtf8(text.substr(at));
+  if (sequence.length == 0) return std::nullopt;
+  at += sequence.length;
+  return sequence.codePoint;
 }
 
 // Code point to code page 932 bytes (one byte below 0x100), sorted by code point.
@@ -93,13 +67,6 @@ const EncodeTable& Cp932EncodeTable() {
 }
 
 }  // namespace
-
-bool IsValidUtf8(std::string_view bytes) {
-  for (size_t at = 0; at < bytes.size();) {
-    if (!NextCodePoint(bytes, at)) return false;
-  }
-  return true;
-}
 
 std::string DecodeCp932(std::string_view bytes) {
   std::string out;

@@ -8,10 +8,6 @@
 
 namespace korvo {
 
-// Whether `bytes` is well-formed UTF-8: no overlong forms, surrogates, code points beyond
-// U+10FFFF or cut sequences.
-bool IsValidUtf8(std::string_view bytes);
-
 // Code page 932 bytes as UTF-8. A lead byte and a trail byte are one character; a pair the
 // code page leaves empty, and a lead byte without a trail byte, read as U+FFFD (the byte after
 // such a lead byte is read on its own).

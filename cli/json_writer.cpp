@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "cli/shown_text.h"
+#include "base/encodings.h"
 
 namespace korvo {
 

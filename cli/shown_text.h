@@ -7,9 +7,6 @@
 
 namespace korvo {
 
-// Length of the valid UTF-8 sequence at the start of `text`, 0 when there is none.
-size_t Utf8SequenceLength(std::string_view text);
-
 // `text` for a terminal: C0 controls (line breaks and tabs too), DEL, C1 controls, the
 // bidirectional embeddings, overrides and isolates (U+202A..U+202E, U+2066..U+2069) and
 // bytes that are not UTF-8 each become U+FFFD, so a router's text can neither send escape

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/encodings.h"
 #include "base/secret_string.h"
 #include "base/windows_text.h"
 #include "settings/atomic_file.h"

@@ -9,6 +9,8 @@
 namespace korvo {
 namespace {
 
+using namespace std::string_literals;
+
 constexpr int kOk = 0;  // marks a case that decodes
 
 // Decodes `line` into a buffer followed by guard bytes, and fails when the decoder writes
@@ -197,6 +199,64 @@ TEST(Utf8ToUtf16, ReplacesEachIllFormedSubpart) {
       {"truncated before a character", "\xE3\xE3\x81\x82", u"\uFFFDあ"},
   };
   for (const auto& c : cases) EXPECT_TRUE(Utf8ToUtf16(c.utf8) == c.utf16) << c.name;
+}
+
+// Every check of UTF-8 in the program reads it so: what a sequence is, how long, and how
+// much of an ill-formed one a single U+FFFD stands for.
+TEST(ReadUtf8, LengthCodePointAndIllFormedSubpart) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    size_t length;
+    uint32_t codePoint;
+    size_t invalidLength;
+  } cases[] = {
+      {"empty", "", 0, 0, 0},
+      {"ASCII", "Az", 1, 'A', 0},
+      {"NUL", std::string("\0x", 2), 1, 0, 0},
+      {"two bytes", "\xC2\xA0", 2, 0xA0, 0},
+      {"three bytes, then more", "\xE3\x81\x82\xE3", 3, 0x3042, 0},
+      {"four bytes", "\xF0\x9F\x93\xB6", 4, 0x1F4F6, 0},
+      {"the last code point", "\xF4\x8F\xBF\xBF", 4, 0x10FFFF, 0},
+      {"stray continuation", "\x80", 0, 0, 1},
+      {"lead byte never used", "\xFF\x80", 0, 0, 1},
+      {"overlong two bytes", "\xC0\x80", 0, 0, 1},
+      {"overlong three bytes", "\xE0\x80\x80", 0, 0, 1},
+      {"overlong four bytes", "\xF0\x8F\xBF\xBF", 0, 0, 1},
+      {"surrogate", "\xED\xA0\x80", 0, 0, 1},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", 0, 0, 1},
+      {"lead byte above U+10FFFF", "\xF5\x80\x80\x80", 0, 0, 1},
+      {"cut after two of three", "\xE3\x81", 0, 0, 2},
+      {"cut after three of four", "\xF0\x9F\x93", 0, 0, 3},
+      {"ASCII where the third byte belongs", "\xF0\x9F\x93z", 0, 0, 3},
+      {"lead byte where the second belongs", "\xE3\xE3\x81\x82", 0, 0, 1},
+  };
+  for (const auto& c : cases) {
+    const Utf8Sequence sequence = ReadUtf8(c.bytes);
+    EXPECT_EQ(sequence.length, c.length) << c.name;
+    EXPECT_EQ(Utf8SequenceLength(c.bytes), c.length) << c.name;
+    if (c.length != 0) {
+      EXPECT_EQ(sequence.codePoint, c.codePoint) << c.name;
+    }
+    EXPECT_EQ(sequence.invalidLength, c.invalidLength) << c.name;
+  }
+}
+
+TEST(IsValidUtf8, WholeTextsOnly) {
+  const std::pair<std::string, bool> cases[] = {
+      {"", true},
+      {"plain ASCII\r\n", true},
+      {"ユーザ\U0001F600", true},
+      {"a\0b"s, true},
+      {"\xC0\x80", false},          // overlong
+      {"\xED\xA0\x80", false},      // a surrogate
+      {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
+      {"\xE3\x81", false},          // cut short
+      {"\x83\x86\x81\x5B", false},  // code page 932
+      {"\xFF\xFE", false},
+  };
+  for (const auto& [bytes, valid] : cases)
+    EXPECT_EQ(IsValidUtf8(bytes), valid) << testing::PrintToString(bytes);
 }
 
 TEST(Base64, EncodesWithPadding) {

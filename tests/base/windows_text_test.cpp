@@ -111,21 +111,5 @@ TEST(WindowsTextTest, Utf16BothWays) {
   EXPECT_EQ(EncodeUtf16("\xFF", false), std::nullopt);
 }
 
-TEST(WindowsTextTest, Utf8Validity) {
-  const std::pair<std::string, bool> cases[] = {
-      {"", true},
-      {"plain ASCII\r\n", true},
-      {"ユーザ\U0001F600", true},
-      {"a\0b"s, true},
-      {"\xC0\x80", false},          // overlong
-      {"\xED\xA0\x80", false},      // a surrogate
-      {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
-      {"\xE3\x81", false},          // cut short
-      {"\x83\x86\x81\x5B", false},  // code page 932
-      {"\xFF\xFE", false},
-  };
-  for (const auto& [bytes, valid] : cases) EXPECT_EQ(IsValidUtf8(bytes), valid) << Hex(bytes);
-}
-
 }  // namespace
 }  // namespace korvo
