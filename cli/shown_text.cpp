@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "base/encodings.h"
+#include "base/markup_escape.h"
 
 namespace korvo {
 
@@ -38,24 +39,7 @@ std::string TerminalText(std::string_view text) {
 }
 
 std::string PangoText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
+  return EscapeMarkup(text, MarkupQuotes::Kept);
 }
 
 }  // namespace korvo
