@@ -1,7 +1,7 @@
-#include "cli/failure_report.h"
+#include "report/failure_report.h"
 
-#include "cli/exit_status.h"
-#include "cli/shown_text.h"
+#include "report/exit_status.h"
+#include "report/shown_text.h"
 #include "res/strings.h"
 
 namespace korvo {

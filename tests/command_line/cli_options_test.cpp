@@ -1,12 +1,23 @@
-#include "cli/cli_options.h"
+#include "command_line/cli_options.h"
 
 #include <gtest/gtest.h>
 
-#include "cli/cli.h"
-#include "cli/support/cli_run.h"
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "report/exit_status.h"
+#include "router/link_types.h"
 
 namespace korvo {
 namespace {
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 TEST(CliOptionsTest, ReadsCommandsAndOptionsInAnyOrder) {
   struct Case {
@@ -36,44 +47,6 @@ TEST(CliOptionsTest, ReadsCommandsAndOptionsInAnyOrder) {
   }
 }
 
-TEST(CliOptionsTest, UsageErrorsExitWith64AndOneLine) {
-  const std::vector<std::vector<std::string>> cases = {
-      {},
-      {"--json"},
-      {"stats"},
-      {"status", "check"},
-      {"status", "--verbose"},
-      {"status", "--settings"},
-      {"status", "--settings="},
-      {"-x", "status"},
-  };
-  test::CliHome home;
-  for (const auto& args : cases) {
-    test::CliRun run = home.Run(args);
-    std::string shown = args.empty() ? "(none)" : args.back();
-    EXPECT_EQ(run.exitStatus, kExitUsage) << shown;
-    EXPECT_EQ(run.out, "") << shown;
-    ASSERT_FALSE(run.err.empty()) << shown;
-    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << shown << ": " << run.err;
-    EXPECT_TRUE(run.err.starts_with("korvo-wimax: ")) << run.err;
-  }
-}
-
-TEST(CliOptionsTest, HelpAndVersion) {
-  test::CliHome home;
-  test::CliRun version = home.Run({"--version"});
-  EXPECT_EQ(version.exitStatus, 0);
-  EXPECT_EQ(version.out, "Korvo WiMAX Tool Version 2.1.2\n");
-
-  test::CliRun help = home.Run({"--help"});
-  EXPECT_EQ(help.exitStatus, 0);
-  EXPECT_TRUE(help.out.starts_with("Usage: korvo-wimax"));
-  for (const char* command : {"status", "check", "reboot", "standby", "switch"}) {
-    EXPECT_NE(help.out.find(command), std::string::npos) << command;
-  }
-  EXPECT_EQ(help.err, "");
-}
-
 // Every exit status the program can give, in --help and in the man page.
 TEST(CliOptionsTest, EveryExitStatusIsDocumented) {
   const int statuses[] = {
@@ -83,7 +56,7 @@ TEST(CliOptionsTest, EveryExitStatusIsDocumented) {
   std::string help = UsageText();
   size_t helpSection = help.find("\nExit status:\n");
   ASSERT_NE(helpSection, std::string::npos);
-  std::string man = test::ReadFile(KORVO_SOURCE_DIR "/data/man/korvo-wimax.1.in");
+  std::string man = ReadText(KORVO_SOURCE_DIR "/data/man/korvo-wimax.1.in");
   size_t manSection = man.find("\n.SH EXIT STATUS\n");
   ASSERT_NE(manSection, std::string::npos);
   size_t manEnd = man.find("\n.SH ", manSection + 1);

@@ -1,9 +1,9 @@
-#include "cli/status_report.h"
+#include "report/status_report.h"
 
 #include <string_view>
 
-#include "cli/json_writer.h"
-#include "cli/shown_text.h"
+#include "report/json_writer.h"
+#include "report/shown_text.h"
 #include "res/strings.h"
 
 namespace korvo {

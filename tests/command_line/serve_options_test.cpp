@@ -2,10 +2,8 @@
 // belong to it alone.
 #include <gtest/gtest.h>
 
-#include "cli/cli_options.h"
-#include "serve/serve_launch.h"
-#include "serve/serve_options.h"
-#include "serve/support/servers.h"
+#include "command_line/cli_options.h"
+#include "command_line/serve_options.h"
 
 namespace korvo {
 namespace {
@@ -137,22 +135,6 @@ TEST(ServeOptionsTest, HelpNamesEveryServeOption) {
         "--discovery-prefix", "--allow-commands", "127.0.0.1:9871", " 69 "}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
-}
-
-TEST(ServeOptionsTest, ServeProgramBesideTheCompanionOrInLibexec) {
-  test::TempFolder folder;
-  std::string bin = folder.path() + "/usr/bin";
-  std::string libexec = folder.path() + "/usr/libexec/korvo-wimax";
-  test::WriteText(bin + "/korvo-wimax", "");
-  EXPECT_EQ(FindServeProgram(bin + "/korvo-wimax"), "");
-
-  test::WriteText(libexec + "/korvo-wimax-serve", "#!/bin/sh\n");
-  chmod((libexec + "/korvo-wimax-serve").c_str(), 0755);
-  EXPECT_EQ(FindServeProgram(bin + "/korvo-wimax"), libexec + "/korvo-wimax-serve");
-
-  test::WriteText(bin + "/korvo-wimax-serve", "#!/bin/sh\n");
-  chmod((bin + "/korvo-wimax-serve").c_str(), 0755);
-  EXPECT_EQ(FindServeProgram(bin + "/korvo-wimax"), bin + "/korvo-wimax-serve");
 }
 
 }  // namespace

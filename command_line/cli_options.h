@@ -1,4 +1,5 @@
-// The command line of korvo-wimax.
+// The command line of korvo-wimax. korvo-wimax-serve, the program korvo-wimax runs serve as,
+// is given the same command line and reads it with the same parser.
 #pragma once
 
 #include <optional>
@@ -6,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "serve/serve_options.h"
+#include "command_line/serve_options.h"
 
 namespace korvo {
 

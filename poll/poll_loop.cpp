@@ -1,9 +1,15 @@
-#include "serve/poll_loop.h"
+#include "poll/poll_loop.h"
 
 namespace korvo {
 
 PollTarget PollTarget::For(const AppSettings& settings) {
   return {StatusHost(settings), settings.connect_user, settings.connect_pass};
+}
+
+std::chrono::milliseconds PollPeriod(int32_t reloadCycle) {
+  if (reloadCycle < 0) return std::chrono::milliseconds(20000);
+  if (reloadCycle < 1000) return std::chrono::milliseconds(1000);
+  return std::chrono::milliseconds(reloadCycle);
 }
 
 PollOutcome PollOnce(RouterOperations& router, const PollTarget& target) {

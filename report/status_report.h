@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cli/failure_report.h"
+#include "report/failure_report.h"
 #include "router/link_types.h"
 
 namespace korvo {

@@ -1,8 +1,8 @@
-#include "cli/status_report.h"
+#include "report/status_report.h"
 
 #include <gtest/gtest.h>
 
-#include "cli/json_writer.h"
+#include "report/json_writer.h"
 
 namespace korvo {
 namespace {

@@ -1,13 +1,13 @@
 // What korvo-wimax says when a run does not succeed: its exit status, the desktop program's
 // Japanese message, and one line in plain English naming the host and port tried and the
-// cause, which --json carries as its "error" object.
+// cause, which --json carries as its "error" object. serve says the same of a failed poll.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "cli/json_writer.h"
+#include "report/json_writer.h"
 #include "router/link_failure.h"
 #include "router/link_types.h"
 #include "settings/app_settings.h"

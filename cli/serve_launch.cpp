@@ -1,4 +1,4 @@
-#include "serve/serve_launch.h"
+#include "cli/serve_launch.h"
 
 #include <unistd.h>
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -30,6 +31,10 @@ struct PollOutcome {
   std::chrono::system_clock::time_point finished;  // when the answer was in (wall clock)
   std::chrono::steady_clock::duration duration{};  // how long the request took
 };
+
+// The period of the loop for the settings' reload_cycle: below 1000 ms taken as 1000 (a bar
+// or a home server must not hammer the router), negative as the default 20000.
+std::chrono::milliseconds PollPeriod(int32_t reloadCycle);
 
 // One status poll.
 PollOutcome PollOnce(RouterOperations& router, const PollTarget& target);

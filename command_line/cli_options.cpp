@@ -1,4 +1,4 @@
-#include "cli/cli_options.h"
+#include "command_line/cli_options.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "cli/shown_text.h"
+#include "report/shown_text.h"
 
 #include <cstdint>
 

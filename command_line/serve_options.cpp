@@ -1,4 +1,4 @@
-#include "serve/serve_options.h"
+#include "command_line/serve_options.h"
 
 #include <arpa/inet.h>
 
