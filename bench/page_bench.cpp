@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "router/encodings.h"
+#include "base/encodings.h"
 #include "router/form_parser.h"
 #include "router/page_state.h"
 #include "router/page_tokenizer.h"

@@ -13,16 +13,16 @@
 #include <ostream>
 #include <variant>
 
-#include "cli/cli_options.h"
-#include "cli/failure_report.h"
-#include "cli/shown_text.h"
+#include "cli/serve_launch.h"
 #include "cli/status_bar.h"
-#include "cli/status_report.h"
 #include "cli/stop_signals.h"
+#include "command_line/cli_options.h"
+#include "poll/poll_loop.h"
+#include "report/failure_report.h"
+#include "report/shown_text.h"
+#include "report/status_report.h"
 #include "res/strings.h"
 #include "router/router_client.h"
-#include "serve/poll_loop.h"
-#include "serve/serve_launch.h"
 #include "settings/app_settings.h"
 
 namespace korvo {
@@ -199,7 +199,7 @@ class Runner {
   // One line per poll, flushed at once for the bar reading it; failures are lines too and the
   // watch goes on. Ends when the pause says so (a stop signal) or the output is gone.
   int Watch(StatusFormat format) {
-    std::chrono::milliseconds period = WatchPeriod(settings_.reload_cycle);
+    std::chrono::milliseconds period = PollPeriod(settings_.reload_cycle);
     std::optional<StopSignals> signals;
     WatchPause pause = context_.pause;
     if (!pause) {

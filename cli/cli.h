@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/exit_status.h"
+#include "report/exit_status.h"
 #include "router/resolver.h"
 #include "router/router_operations.h"
 #include "settings/environment.h"

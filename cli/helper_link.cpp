@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "base/write_all.h"
 #include "settings/environment.h"
 
 extern char** environ;
@@ -80,13 +81,7 @@ HelperAnswer RunHelper(const std::string& program, const std::vector<std::string
     CloseIfOpen(inPipe[1]);
     return answer;
   }
-  size_t written = 0;
-  while (written < input.size()) {
-    const ssize_t n = write(inPipe[1], input.data() + written, input.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += static_cast<size_t>(n);
-  }
+  const bool written = WriteAll(inPipe[1], input);
   CloseIfOpen(inPipe[1]);
 
   std::vector<std::string> words{program};
@@ -112,9 +107,9 @@ HelperAnswer RunHelper(const std::string& program, const std::vector<std::string
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = -1;
-  const int spawned = written == input.size() ? posix_spawn(&pid, program.c_str(), &actions,
-                                                            &attributes, argv.data(), environ)
-                                              : EIO;
+  const int spawned =
+      written ? posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ)
+              : EIO;
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   CloseIfOpen(inPipe[0]);

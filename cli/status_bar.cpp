@@ -1,9 +1,9 @@
 #include "cli/status_bar.h"
 
-#include "cli/json_writer.h"
-#include "cli/shown_text.h"
-#include "cli/status_report.h"
 #include "controller/indicator_rules.h"
+#include "report/json_writer.h"
+#include "report/shown_text.h"
+#include "report/status_report.h"
 #include "res/strings.h"
 
 namespace korvo {
@@ -62,12 +62,6 @@ std::string Tooltip(const RouterStatus* s) {
 }
 
 }  // namespace
-
-std::chrono::milliseconds WatchPeriod(int32_t reloadCycle) {
-  if (reloadCycle < 0) return std::chrono::milliseconds(20000);
-  if (reloadCycle < 1000) return std::chrono::milliseconds(1000);
-  return std::chrono::milliseconds(reloadCycle);
-}
 
 std::string BarClass(LinkResult result, const RouterStatus* s) {
   if (result != kLinkOk || !s) return "offline";

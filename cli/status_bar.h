@@ -1,19 +1,14 @@
 // One line per status for status bars and scripts: waybar's JSON, or a one-line summary.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
-#include "cli/cli_options.h"
-#include "cli/failure_report.h"
+#include "command_line/cli_options.h"
+#include "report/failure_report.h"
 #include "router/link_types.h"
 
 namespace korvo {
-
-// The poll period of --watch for the settings' reload_cycle: below 1000 ms taken as 1000 (a
-// bar must not hammer the router), negative as the default 20000.
-std::chrono::milliseconds WatchPeriod(int32_t reloadCycle);
 
 // The style class of a bar: "offline" when the poll failed, else "critical" (battery at 10 %
 // or less), "low" (20 % or less, where the desktop program warns), "disconnected" (no

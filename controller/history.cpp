@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/write_all.h"
 #include "settings/atomic_file.h"
 #include "settings/environment.h"
 
@@ -42,16 +43,6 @@ bool ParseWhole(std::string_view text, T& value, int base = 10) {
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, value, base);
   return ec == std::errc() && ptr == end;
-}
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
 }
 
 // The whole file, or nullopt when it cannot be read; an absent file reads as empty.

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QString>
 
-#include "router/secret_string.h"
+#include "base/secret_string.h"
 
 namespace korvo {
 

@@ -4,9 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "base/encodings.h"
+#include "base/eucjp_table.h"
 #include "fuzz/fuzz_check.h"
-#include "router/encodings.h"
-#include "router/eucjp_table.h"
+#include "fuzz/reference_utf8.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const void* nul = std::memchr(out.get(), '\0', korvo::kDecodedLineSize);
   FUZZ_CHECK(nul != nullptr);
   const size_t written = static_cast<size_t>(static_cast<const char*>(nul) - out.get());
-  FUZZ_CHECK(korvo::fuzz::IsValidUtf8(std::string_view(out.get(), written)));
+  FUZZ_CHECK(korvo::fuzz::ReferenceIsValidUtf8(std::string_view(out.get(), written)));
 
   // The same as the plain decoder, for the line as a C string and for its bytes as received
   // (a NUL among them ends the line there too).

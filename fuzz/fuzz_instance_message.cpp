@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/encodings.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/reference_utf8.h"
 #include "platform/instance_message.h"
 
 namespace {
@@ -23,6 +25,8 @@ bool ValueOk(const std::string& value) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const korvo::ParsedRequest parsed = ParseInstanceRequest(bytes);
+  // The check that decides which values may travel, against the plain model.
+  FUZZ_CHECK(korvo::IsValidUtf8(bytes) == korvo::fuzz::ReferenceIsValidUtf8(bytes));
 
   if (size > korvo::kMaxInstanceRequestBytes) FUZZ_CHECK(parsed.status == ParseStatus::Malformed);
   if (parsed.status != ParseStatus::Complete) FUZZ_CHECK(parsed.request == InstanceRequest{});
@@ -33,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // is one its own encoding gives back.
       FUZZ_CHECK(bytes.starts_with("show\n") && bytes.ends_with("\n\n"));
       FUZZ_CHECK(ValueOk(parsed.request.startupId) && ValueOk(parsed.request.activationToken));
-      FUZZ_CHECK(korvo::fuzz::IsValidUtf8(parsed.request.startupId));
-      FUZZ_CHECK(korvo::fuzz::IsValidUtf8(parsed.request.activationToken));
+      FUZZ_CHECK(korvo::fuzz::ReferenceIsValidUtf8(parsed.request.startupId));
+      FUZZ_CHECK(korvo::fuzz::ReferenceIsValidUtf8(parsed.request.activationToken));
       const std::string encoded = korvo::EncodeInstanceRequest(parsed.request);
       const korvo::ParsedRequest again = ParseInstanceRequest(encoded);
       FUZZ_CHECK(again.status == ParseStatus::Complete && again.request == parsed.request);

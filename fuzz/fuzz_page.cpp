@@ -9,9 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/encodings.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/reference_tokenizer.h"
-#include "router/encodings.h"
+#include "fuzz/reference_utf8.h"
 #include "router/form_parser.h"
 #include "router/line_reader.h"
 #include "router/link_types.h"
@@ -127,7 +128,7 @@ bool SameStatus(const korvo::RouterStatus& a, const korvo::RouterStatus& b) {
 
 void CheckText(const std::string& text, size_t limit) {
   FUZZ_CHECK(text.size() <= limit);
-  FUZZ_CHECK(korvo::fuzz::IsValidUtf8(text));
+  FUZZ_CHECK(korvo::fuzz::ReferenceIsValidUtf8(text));
 }
 
 void CheckStatus(const korvo::RouterStatus& s) {

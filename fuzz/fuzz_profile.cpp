@@ -8,10 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/encodings.h"
+#include "base/windows_text.h"
 #include "fuzz/fuzz_check.h"
-#include "router/encodings.h"
+#include "fuzz/reference_utf8.h"
 #include "settings/profile.h"
-#include "settings/windows_text.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ bool IsUtf8ByRoundTrip(std::string_view bytes) {
 
 // The decoders on the raw bytes: UTF-8 out, and text without U+FFFD written back as read.
 void CheckDecoders(std::string_view bytes) {
+  FUZZ_CHECK(korvo::IsValidUtf8(bytes) == korvo::fuzz::ReferenceIsValidUtf8(bytes));
   FUZZ_CHECK(korvo::IsValidUtf8(bytes) == IsUtf8ByRoundTrip(bytes));
 
   const std::string fromCp932 = korvo::DecodeCp932(bytes);

@@ -5,7 +5,7 @@ set(KORVO_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(KORVO_FUZZ_TARGETS
   fuzz_decode_eucjp fuzz_page fuzz_http_answer fuzz_profile fuzz_password_forms fuzz_history
   fuzz_instance_message)
-set(KORVO_FUZZ_LIBS_fuzz_decode_eucjp korvo_encodings)
+set(KORVO_FUZZ_LIBS_fuzz_decode_eucjp korvo_base)
 set(KORVO_FUZZ_LIBS_fuzz_page korvo_router)
 set(KORVO_FUZZ_LIBS_fuzz_http_answer korvo_router)
 set(KORVO_FUZZ_LIBS_fuzz_profile korvo_settings)

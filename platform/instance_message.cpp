@@ -2,45 +2,14 @@
 
 #include <cstdlib>
 
+#include "base/encodings.h"
+
 namespace korvo {
 namespace {
 
 constexpr std::string_view kShowLine = "show";
 constexpr std::string_view kStartupIdKey = "startup-id=";
 constexpr std::string_view kActivationTokenKey = "activation-token=";
-
-// Well-formed UTF-8: no stray continuation bytes, no overlong forms, no surrogates, nothing
-// above U+10FFFF.
-bool IsUtf8(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    size_t extra = 0;
-    unsigned min = 0;
-    unsigned point = 0;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      extra = 1, min = 0x80, point = lead & 0x1Fu;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2, min = 0x800, point = lead & 0x0Fu;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3, min = 0x10000, point = lead & 0x07u;
-    } else {
-      return false;
-    }
-    if (text.size() - i <= extra) return false;
-    for (size_t k = 1; k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      point = (point << 6) | (next & 0x3Fu);
-    }
-    if (point < min || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
-    i += extra + 1;
-  }
-  return true;
-}
 
 bool HasControl(std::string_view text) {
   for (char c : text) {
@@ -64,7 +33,7 @@ bool CanBecomeKeyLine(std::string_view partial) {
 
 bool IsValidLaunchToken(std::string_view value) {
   return !value.empty() && value.size() <= kMaxLaunchTokenBytes && !HasControl(value) &&
-         IsUtf8(value);
+         IsValidUtf8(value);
 }
 
 std::string EncodeInstanceRequest(const InstanceRequest& request) {

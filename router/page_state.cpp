@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "router/encodings.h"
+#include "base/encodings.h"
 #include "router/form_parser.h"
 #include "router/page_tokenizer.h"
 #include "router/status_scraper.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "router/short_load.h"
+#include "base/short_load.h"
 #include "router/status_scraper.h"
 
 namespace korvo {

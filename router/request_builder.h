@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/secret_string.h"
 #include "router/link_types.h"
-#include "router/secret_string.h"
 
 namespace korvo {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "base/secret_string.h"
 #include "router/link_types.h"
-#include "router/secret_string.h"
 
 namespace korvo {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "router/short_load.h"
+#include "base/short_load.h"
 
 namespace korvo {
 

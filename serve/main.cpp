@@ -10,9 +10,9 @@
 #include <iostream>
 #include <thread>
 
-#include "cli/cli.h"
-#include "cli/cli_options.h"
-#include "cli/status_bar.h"
+#include "command_line/cli_options.h"
+#include "poll/poll_loop.h"
+#include "report/exit_status.h"
 #include "router/router_client.h"
 #include "serve/serve.h"
 #include "settings/app_settings.h"
@@ -66,7 +66,7 @@ int Serve(const CliOptions& options) {
     RouterConfig config;
     config.name = RouterName(settings, files.profilePath);
     config.id = RouterId(config.name);
-    config.period = WatchPeriod(settings.reload_cycle);
+    config.period = PollPeriod(settings.reload_cycle);
     auto client = std::make_unique<RouterClient>(settings.router_host, settings.maker_host);
     client->UseOwnGate();  // a router that stops answering holds up only itself
     config.settings = std::move(settings);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "command_line/serve_options.h"
 #include "serve/router_poller.h"
-#include "serve/serve_options.h"
 
 namespace prometheus {
 class Counter;

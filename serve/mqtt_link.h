@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "command_line/serve_options.h"
 #include "serve/mqtt_messages.h"
 #include "serve/router_poller.h"
 #include "serve/serve_log.h"
-#include "serve/serve_options.h"
 
 struct mosquitto;
 struct mosquitto_message;

@@ -3,9 +3,9 @@
 #include <ctime>
 #include <utility>
 
-#include "cli/failure_report.h"
-#include "cli/json_writer.h"
-#include "cli/status_report.h"
+#include "report/failure_report.h"
+#include "report/json_writer.h"
+#include "report/status_report.h"
 
 namespace korvo {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "serve/poll_loop.h"
+#include "poll/poll_loop.h"
 #include "serve/router_poller.h"
 
 namespace korvo {

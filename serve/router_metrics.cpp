@@ -10,6 +10,8 @@
 #include <optional>
 #include <sstream>
 
+#include "base/encodings.h"
+
 namespace korvo {
 
 namespace {
@@ -17,35 +19,6 @@ namespace {
 using prometheus::ClientMetric;
 using prometheus::MetricFamily;
 using prometheus::MetricType;
-
-// Length of the valid UTF-8 sequence at `text[i]`, 0 when there is none.
-size_t SequenceLength(std::string_view text, size_t i) {
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char lead = byte(i);
-  if (lead < 0x80) return 1;
-  size_t length;
-  unsigned char low = 0x80;
-  unsigned char high = 0xbf;
-  if (lead >= 0xc2 && lead <= 0xdf) {
-    length = 2;
-  } else if (lead >= 0xe0 && lead <= 0xef) {
-    length = 3;
-    if (lead == 0xe0) low = 0xa0;
-    if (lead == 0xed) high = 0x9f;  // no surrogates
-  } else if (lead >= 0xf0 && lead <= 0xf4) {
-    length = 4;
-    if (lead == 0xf0) low = 0x90;
-    if (lead == 0xf4) high = 0x8f;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-  for (size_t k = 2; k < length; ++k) {
-    if ((byte(i + k) & 0xc0) != 0x80) return 0;
-  }
-  return length;
-}
 
 class Family {
  public:
@@ -89,7 +62,7 @@ std::string LabelValue(std::string_view text) {
   static constexpr std::string_view kReplacement = "\xef\xbf\xbd";
   std::string value;
   for (size_t i = 0; i < text.size();) {
-    size_t length = SequenceLength(text, i);
+    size_t length = Utf8SequenceLength(text.substr(i));
     std::string_view piece = length ? text.substr(i, length) : kReplacement;
     if (value.size() + piece.size() > kMaxLabelBytes) break;
     value += piece;

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "cli/failure_report.h"
+#include "report/failure_report.h"
 
 namespace korvo {
 

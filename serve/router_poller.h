@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "serve/poll_loop.h"
+#include "poll/poll_loop.h"
 #include "serve/serve_log.h"
 #include "settings/app_settings.h"
 

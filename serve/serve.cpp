@@ -2,9 +2,9 @@
 
 #include <map>
 
+#include "report/exit_status.h"
 #include "serve/metrics_exporter.h"
 #include "serve/mqtt_link.h"
-#include "serve/serve_launch.h"
 
 namespace korvo {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "command_line/serve_options.h"
 #include "router/router_operations.h"
 #include "serve/router_poller.h"
 #include "serve/serve_log.h"
-#include "serve/serve_options.h"
 
 namespace korvo {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "router/secret_string.h"
+#include "base/secret_string.h"
 #include "settings/environment.h"
 
 namespace korvo {

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "base/write_all.h"
+
 namespace korvo {
 
 namespace {
@@ -19,19 +21,6 @@ bool Allowed(WriteStep step) {
   if (int error = InjectedWriteFault(step)) {
     errno = error;
     return false;
-  }
-  return true;
-}
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    if (!Allowed(WriteStep::Write)) return false;
-    ssize_t n = write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
   }
   return true;
 }
@@ -115,8 +104,8 @@ bool WriteFileAtomically(const std::string& path, std::string_view content, mode
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return fail(errno);
 
-  bool ok =
-      fchmod(fd, mode) == 0 && WriteAll(fd, content) && Allowed(WriteStep::Sync) && fsync(fd) == 0;
+  bool ok = fchmod(fd, mode) == 0 && Allowed(WriteStep::Write) && WriteAll(fd, content) &&
+            Allowed(WriteStep::Sync) && fsync(fd) == 0;
   int stepError = ok ? 0 : errno;
   // close can report a write the kernel deferred (NFS, quotas).
   if (close(fd) != 0 && ok) {

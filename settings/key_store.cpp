@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "base/write_all.h"
 #include "settings/atomic_file.h"
 
 namespace korvo {
@@ -33,17 +34,6 @@ bool ReadAll(int fd, unsigned char* out, size_t size) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     got += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool WriteAll(int fd, const unsigned char* data, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = write(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
   }
   return true;
 }

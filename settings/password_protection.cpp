@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "router/encodings.h"
+#include "base/encodings.h"
 
 namespace korvo {
 

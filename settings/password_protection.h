@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "router/secret_string.h"
+#include "base/secret_string.h"
 #include "settings/key_store.h"
 
 namespace korvo {

@@ -8,9 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "router/secret_string.h"
+#include "base/encodings.h"
+#include "base/secret_string.h"
+#include "base/windows_text.h"
 #include "settings/atomic_file.h"
-#include "settings/windows_text.h"
 
 namespace korvo {
 

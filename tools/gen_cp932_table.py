@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
-"""Writes settings/cp932_table.cpp, the code page 932 to Unicode table.
+"""Writes base/cp932_table.cpp, the code page 932 to Unicode table.
 
 Code page 932 is Shift_JIS with the NEC special characters (lead byte 0x87), the
 NEC-selected IBM extensions (0xED, 0xEE), the IBM extensions (0xFA..0xFC) and the
 user-defined area (0xF0..0xF9, private use). The cells come from Python's own cp932 codec,
 which follows the Windows table, so the program needs no converter at run time.
 Which bytes a character is written as, where several decode to it, is decided by the
-program (settings/windows_text.cpp), as Windows does.
+program (base/windows_text.cpp), as Windows does.
 
-Usage: python3 tools/gen_cp932_table.py > settings/cp932_table.cpp
+Usage: python3 tools/gen_cp932_table.py > base/cp932_table.cpp
 """
 
 import sys
@@ -46,8 +46,8 @@ def build():
 
 def write(single, rows, out):
     out.write("// Code page 932 to Unicode. Generated from Python's cp932 codec;\n"
-              "// regenerate with: python3 tools/gen_cp932_table.py > settings/cp932_table.cpp\n"
-              '#include "settings/cp932_table.h"\n\n'
+              "// regenerate with: python3 tools/gen_cp932_table.py > base/cp932_table.cpp\n"
+              '#include "base/cp932_table.h"\n\n'
               "namespace korvo::cp932 {\n"
               "namespace {\n\n"
               "// clang-format off\n")

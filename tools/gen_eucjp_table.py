@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes router/eucjp_table.cpp, the EUC-JP to Unicode table in the style of code page 932.
+"""Writes base/eucjp_table.cpp, the EUC-JP to Unicode table in the style of code page 932.
 
 The cells come from glibc's iconv converters, called through iconv(3):
 - JIS X 0208 plane: CP932, each row and cell taken through its Shift_JIS bytes, so row 13
@@ -9,7 +9,7 @@ The cells come from glibc's iconv converters, called through iconv(3):
 - JIS X 0212 plane (single shift 0x8F): EUC-JP-MS, rows 83 and 84 with the IBM extension.
 Only the rows the router's encoding has are written; the others stay absent.
 
-Usage: python3 tools/gen_eucjp_table.py > router/eucjp_table.cpp
+Usage: python3 tools/gen_eucjp_table.py > base/eucjp_table.cpp
 """
 
 import ctypes
@@ -110,8 +110,8 @@ def build():
 
 def write(planes, out):
     out.write("// EUC-JP to Unicode in the style of code page 932. Generated from glibc's iconv;\n"
-              "// regenerate with: python3 tools/gen_eucjp_table.py > router/eucjp_table.cpp\n"
-              '#include "router/eucjp_table.h"\n\n'
+              "// regenerate with: python3 tools/gen_eucjp_table.py > base/eucjp_table.cpp\n"
+              '#include "base/eucjp_table.h"\n\n'
               "namespace korvo::eucjp {\n"
               "namespace {\n\n"
               "// clang-format off\n"

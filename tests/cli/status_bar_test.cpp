@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
-
 namespace korvo {
 namespace {
 
@@ -103,17 +101,6 @@ TEST(StatusBarTest, TextIsOneSummaryLine) {
   EXPECT_EQ(StatusLine(StatusFormat::Text, kLinkOk, &s),
             "接続状態： インターネット利用可能(WiMAX) / 通信強度： 強い (4) / "
             "バッテリ残量： 80％");
-}
-
-TEST(StatusBarTest, WatchPeriodFromReloadCycle) {
-  const std::pair<int32_t, int64_t> cases[] = {
-      {INT32_MIN, 20000}, {-1, 20000},        {0, 1000},
-      {1, 1000},          {999, 1000},        {1000, 1000},
-      {20000, 20000},     {1234567, 1234567}, {INT32_MAX, INT32_MAX},
-  };
-  for (const auto& [reloadCycle, period] : cases) {
-    EXPECT_EQ(WatchPeriod(reloadCycle).count(), period) << reloadCycle;
-  }
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 #include <sstream>
 
 #include "cli/cli.h"
-#include "cli/cli_options.h"
 #include "cli/support/cli_run.h"
+#include "command_line/cli_options.h"
 #include "settings/app_settings.h"
 #include "tools/router-sim/router_simulator.h"
 

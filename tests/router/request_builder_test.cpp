@@ -6,6 +6,7 @@
 #include <string>
 
 #include "router/resolver.h"
+#include "support/secret_releases.h"
 
 namespace korvo {
 namespace {
@@ -222,6 +223,22 @@ TEST(HostText, OptionalPort) {
     EXPECT_EQ(split->host, c.host);
     EXPECT_EQ(split->port, c.port);
   }
+}
+
+// A request with credentials is built and dropped in wiped blocks only: the credentials, the
+// whole request and whatever the building grew out of.
+TEST(SecretRequests, AreBuiltAndDroppedInWipedBlocks) {
+  test::Releases r;
+  {
+    auto get = BuildGetRequest(kPageStatus, "admin", "hunter2");
+    auto post = BuildCommandRequest(kCommandReboot, "admin", "hunter2", std::string("1"), "h");
+    auto setup = BuildPasswordSetupRequest("hunter2", "1", "h");
+    ASSERT_TRUE(get && post && setup);
+    EXPECT_NE(get->view().find("Authorization: Basic YWRtaW46aHVudGVyMg==\r\n"),
+              std::string_view::npos);
+  }
+  EXPECT_GE(r.count(), 3u);
+  EXPECT_TRUE(r.allZero());
 }
 
 }  // namespace

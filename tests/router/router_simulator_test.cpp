@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "router/encodings.h"
+#include "base/encodings.h"
 #include "tools/router-sim/http_request.h"
 
 namespace korvo::sim {

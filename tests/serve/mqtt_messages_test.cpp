@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "cli/status_report.h"
+#include "report/status_report.h"
 #include "serve/mqtt_messages.h"
 #include "serve/support/json.h"
 

@@ -10,10 +10,10 @@
 #include <functional>
 #include <vector>
 
+#include "base/windows_text.h"
 #include "settings/password_protection.h"
 #include "settings/profile.h"
 #include "settings/support/temp_home.h"
-#include "settings/windows_text.h"
 
 namespace korvo {
 namespace {

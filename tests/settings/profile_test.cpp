@@ -10,8 +10,8 @@
 #include <csignal>
 #include <filesystem>
 
+#include "base/windows_text.h"
 #include "settings/support/temp_home.h"
-#include "settings/windows_text.h"
 
 namespace korvo {
 namespace {

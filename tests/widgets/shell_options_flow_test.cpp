@@ -8,9 +8,9 @@
 
 #include "app/program_dialogs.h"
 #include "app/tessel3_dlg.h"
+#include "base/encodings.h"
 #include "dialogs/option_dlg.h"
 #include "res/resource_ids.h"
-#include "router/encodings.h"
 #include "router/router_client.h"
 #include "settings/atomic_file.h"
 #include "support/window_harness.h"

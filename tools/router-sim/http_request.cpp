@@ -3,7 +3,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "router/encodings.h"
+#include "base/encodings.h"
 
 namespace korvo::sim {
 namespace {

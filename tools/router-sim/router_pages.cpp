@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/markup_escape.h"
+
 namespace korvo::sim {
 namespace {
 
@@ -77,7 +79,7 @@ std::string Row(std::string_view label, std::string_view value) {
   std::string row = "<tr><td class=\"small_item_td\">";
   row += label;
   row += "</td><td class=\"small_item_td2\">";
-  row += HtmlEscape(value);
+  row += EscapeMarkup(value, MarkupQuotes::Escaped);
   row += "</td></tr>\n";
   return row;
 }
@@ -113,7 +115,7 @@ std::string CommandForm(std::string_view name, std::string_view sessionId, std::
   form += "\" onsubmit=\"return confirmAction(this, '";
   form += question;
   form += "');\">\n<input type=\"hidden\" id=\"SESSION_ID\" name=\"SESSION_ID\" value=\"";
-  form += HtmlEscape(sessionId);
+  form += EscapeMarkup(sessionId, MarkupQuotes::Escaped);
   form +=
       "\">\n"
       "<input type=\"hidden\" id=\"DISABLED_CHECKBOX\" name=\"DISABLED_CHECKBOX\" value=\"\">\n"
@@ -137,33 +139,6 @@ std::string LongLine(std::string_view start, std::string_view end, size_t length
 }
 
 }  // namespace
-
-std::string HtmlEscape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out.push_back(c);
-    }
-  }
-  return out;
-}
 
 std::string BatteryText(const RouterState& state) {
   const int percent = std::clamp(state.batteryPercent, 0, 100);
@@ -288,7 +263,7 @@ std::string SetupPasswordPage(const std::string& sessionId) {
       "<input type=\"hidden\" id=\"DISABLED_CHECKBOX\" name=\"DISABLED_CHECKBOX\" value=\"\">\n"
       "<input type=\"hidden\" id=\"CHECK_ACTION_MODE\" name=\"CHECK_ACTION_MODE\" value=\"1\">\n"
       "<input type=\"hidden\" id=\"SESSION_ID\" name=\"SESSION_ID\" value=\"";
-  page += HtmlEscape(sessionId);
+  page += EscapeMarkup(sessionId, MarkupQuotes::Escaped);
   page +=
       "\">\n"
       "<input type=\"submit\" class=\"btn\" value=\"設定\">\n"
@@ -308,7 +283,7 @@ std::string RootPage(const std::string& sessionId) {
       "<p>設定画面を開くには「ログイン」を押してください。</p>\n"
       "<form name=\"login\" method=\"post\" action=\"/index.cgi/login\">\n"
       "<input type=\"hidden\" id=\"SESSION_ID\" name=\"SESSION_ID\" value=\"";
-  page += HtmlEscape(sessionId);
+  page += EscapeMarkup(sessionId, MarkupQuotes::Escaped);
   page +=
       "\">\n"
       "<input type=\"submit\" class=\"btn\" value=\"ログイン\">\n"

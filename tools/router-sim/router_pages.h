@@ -45,7 +45,4 @@ std::string WizardStep1Page();
 // Answer to a command or the password setup; `message` is shown as the page's text.
 std::string MessagePage(std::string_view title, std::string_view message);
 
-// Escapes the characters that would end an attribute value or start a tag.
-std::string HtmlEscape(std::string_view text);
-
 }  // namespace korvo::sim
