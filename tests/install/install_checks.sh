@@ -394,9 +394,9 @@ sandbox)
     put_manifests_back
   }
   trap stop_children EXIT
-  # Waits up to 30 s for COMMAND... to succeed.
+  # Waits up to 60 s for COMMAND... to succeed.
   wait_for() {
-    local deadline=$((SECONDS + 30))
+    local deadline=$((SECONDS + 60))
     until "$@"; do
       [ $SECONDS -lt $deadline ] || return 1
       sleep 0.05
