@@ -48,4 +48,7 @@ function(korvo_install_desktop_entry template name bindir datarootdir program wo
     set(folder "${CMAKE_INSTALL_PREFIX}/${datarootdir}/applications")
   endif()
   file(INSTALL DESTINATION "${folder}" TYPE FILE FILES "${entry}")
+  # file(INSTALL) lists what it wrote in this function's scope: into the install's list too,
+  # or the install manifest and the uninstall record would miss the entry.
+  set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
 endfunction()

@@ -14,6 +14,7 @@ PACKAGES=(
   # screenshots under a dark desktop theme (scripts/screenshots.sh --dark)
   qt6ct
   desktop-file-utils appstream
+  lintian systemd
   curl strace
   # real desktops in the desktop tests: panels, compositors, accessibility
   xfce4-panel xfwm4 xfconf lxqt-panel sway waybar weston grim qt6-wayland wtype

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Checks of the installed program: install_checks.sh CHECK BUILD_DIR WORK_DIR VERSION APP_ID
+#   manifest-before, manifest-after
+#             the build folder's install manifests, which name the developer's own install,
+#             before and after every other check: the same (every install and cpack run
+#             here puts them back)
 #   stage     install into WORK_DIR/stage (DESTDIR, prefix /usr) and run the programs there;
 #             korvo-wimax linked as the build chose (static-pie: no loader, no shared library)
-#             and finding korvo-wimax-helper in its installed place
+#             and finding korvo-wimax-helper in its installed place; the programs stripped
 #   desktop   the menu entry: desktop-file-validate, and that it names what was installed
 #   prefix    installs into home-like prefixes given to cmake --install --prefix (as the
 #             README suggests, ~/.local): the menu entry runs the program there by its
@@ -10,9 +14,16 @@
 #   metainfo  the AppStream metainfo: appstreamcli validate --no-net, id, launchable, release
 #   icons     the program icon at every size of the icon theme
 #   man       a man page per program, free of roff warnings, naming every option of --help
-#   systemd   the user unit of korvo-wimax serve: systemd-analyze verify, and that it runs
-#             the installed program
-#   package   the Debian package built with cpack and its file list (dpkg-deb)
+#             (its systemd unit too, by systemd-analyze verify)
+#   systemd   the user unit of korvo-wimax serve: systemd-analyze verify and security (an
+#             exposure of 3.0 at most), that it runs the installed program and that its
+#             example options need nothing systemd does not expand
+#   sandbox   korvo-wimax serve run under strace: its system calls, address families and
+#             writes all allowed by the unit's sandbox
+#   package   the Debian packages built with cpack and their file lists (dpkg-deb)
+#   lintian   lintian on those packages: no error, no warning, no hardening flag missing
+#   uninstall the uninstall script of a cmake --install: it removes what the install wrote
+#             and nothing else (files changed since, files of others, shared folders)
 # Exit 77 (skipped) when a tool a check needs is missing.
 set -euo pipefail
 
@@ -38,9 +49,9 @@ need() {
   command -v "$1" >/dev/null || skip "$1 is not installed"
 }
 
-# Every file an install must put down, relative to the prefix /usr.
-expected_files() {
-  for p in "${programs[@]}"; do
+# Every file of the package korvo-wimax-tool, relative to the prefix /usr.
+program_files() {
+  for p in KorvoWiMaxTool korvo-wimax; do
     echo "bin/$p"
     echo "share/man/man1/$p.1.gz"
   done
@@ -48,10 +59,74 @@ expected_files() {
   echo "share/metainfo/$appId.metainfo.xml"
   for s in "${iconSizes[@]}"; do echo "share/icons/hicolor/${s}x${s}/apps/$appId.png"; done
   echo "share/doc/korvo-wimax-tool/copyright"
+  echo "share/doc/korvo-wimax-tool/changelog.gz"
   echo "libexec/korvo-wimax/korvo-wimax-serve"
   echo "libexec/korvo-wimax/korvo-wimax-helper"
   echo "lib/systemd/user/korvo-wimax.service"
   echo "share/korvo-wimax-tool/prometheus/korvo-alerts.yml"
+}
+# Every file of the package korvo-router-sim.
+simulator_files() {
+  echo "bin/korvo-router-sim"
+  echo "share/man/man1/korvo-router-sim.1.gz"
+  echo "share/doc/korvo-router-sim/copyright"
+  echo "share/doc/korvo-router-sim/changelog.gz"
+}
+# Every file a plain install puts down: both.
+expected_files() {
+  program_files
+  simulator_files
+}
+# The programs, which are installed stripped.
+elf_files() {
+  for p in "${programs[@]}"; do echo "bin/$p"; done
+  echo "libexec/korvo-wimax/korvo-wimax-serve"
+  echo "libexec/korvo-wimax/korvo-wimax-helper"
+}
+
+# The build folder's install manifests name the developer's own install (README: uninstall):
+# an install made here for a check puts them back, whatever becomes of it.
+manifests_kept=""
+put_manifests_back() {
+  [ -n "$manifests_kept" ] || return 0
+  rm -f "$build"/install_manifest*.txt
+  cp -p "$manifests_kept"/install_manifest*.txt "$build"/ 2>/dev/null || true
+  rm -rf "$manifests_kept"
+  manifests_kept=""
+}
+trap put_manifests_back EXIT
+# install_from_build LOG ARGS...: cmake --install of the build folder with ARGS.
+install_from_build() {
+  local log=$1 status=0
+  shift
+  manifests_kept=$work/manifests-kept
+  rm -rf "$manifests_kept" && mkdir -p "$manifests_kept"
+  cp -p "$build"/install_manifest*.txt "$manifests_kept"/ 2>/dev/null || true
+  cmake --install "$build" "$@" >"$log" 2>&1 || status=$?
+  put_manifests_back
+  return $status
+}
+# The checksum of each install manifest in the build folder, or "none".
+manifest_sums() {
+  local found=false f
+  for f in "$build"/install_manifest*.txt; do
+    [ -f "$f" ] || continue
+    found=true
+    sha256sum "$f"
+  done
+  $found || echo none
+}
+
+# The members of the system-call group or call NAME, as the unit's SystemCallFilter= takes
+# them, with the groups in it expanded.
+syscall_set() {
+  case $1 in
+  @*)
+    systemd-analyze syscall-filter --no-pager "$1" | sed -nE 's/^ +([@a-z0-9_-]+)$/\1/p' |
+      while read -r member; do syscall_set "$member" </dev/null; done
+    ;;
+  *) echo "$1" ;;
+  esac
 }
 
 # The value of KEY in the [Desktop Entry] group of FILE.
@@ -88,7 +163,7 @@ case $check in
 stage)
   need cmake
   rm -rf "$stage"
-  DESTDIR=$stage cmake --install "$build" --prefix /usr >"$work/install.log" ||
+  DESTDIR=$stage install_from_build "$work/install.log" --prefix /usr ||
     fail "cmake --install failed, see $work/install.log"
   outside=$(cd "$stage" && find . -mindepth 1 -maxdepth 1 ! -name usr)
   [ -z "$outside" ] || fail "installed outside the prefix: $outside"
@@ -96,6 +171,19 @@ stage)
     [ -f "$stage/usr/$f" ] || fail "not installed: $f"
   done < <(expected_files)
   for p in "${programs[@]}"; do [ -x "$stage/usr/bin/$p" ] || fail "$p is not executable"; done
+  # Only the package needs lintian's notes; a staged install (for a package) has no record
+  # for the uninstall script, whose places would be wrong.
+  for f in share/lintian share/korvo-wimax-tool/installed-files share/korvo-wimax-tool/uninstall.sh; do
+    [ ! -e "$stage/usr/$f" ] || fail "a plain install put down $f"
+  done
+  # Installed as a package holds them: without symbols, debugging information or the
+  # compilers' notes.
+  if command -v readelf >/dev/null; then
+    while read -r f; do
+      sections=$(readelf -SW "$stage/usr/$f" | grep -oE ' \.(symtab|debug_[a-z]+|comment) ' || true)
+      [ -z "$sections" ] || fail "$f is installed with$(tr '\n' ' ' <<<"$sections")"
+    done < <(elf_files)
+  fi
 
   private_environment
   want="Korvo WiMAX Tool Version $version"
@@ -181,10 +269,12 @@ prefix)
   done
   [ -n "$gio_python" ] || skip "python3-gi is not installed"
   private_environment
-  # The prefix of one user, and one whose name needs the quoting rules of Exec.
+  # The prefix of one user, and one whose name needs the quoting rules of Exec and of a
+  # systemd unit (% in a menu entry's program, doubled as the format wants, GIO does not
+  # find: the uninstall check has the unit in such a prefix).
   for prefix in "$work/prefix/home/.local" "$work/prefix/my home \$HOME \`x\`/.local"; do
     rm -rf "$work/prefix"
-    cmake --install "$build" --prefix "$prefix" >"$work/install-prefix.log" ||
+    install_from_build "$work/install-prefix.log" --prefix "$prefix" ||
       fail "cmake --install --prefix '$prefix' failed, see $work/install-prefix.log"
     entry=$prefix/share/applications/$appId.desktop
     desktop-file-validate "$entry" || fail "desktop-file-validate refused $entry"
@@ -204,6 +294,15 @@ PY
       fail "the entry runs '$program', not $prefix/bin/KorvoWiMaxTool"
     got=$("$program" --version) || fail "$program --version failed"
     [ "$got" = "Korvo WiMAX Tool Version $version" ] || fail "$program --version printed '$got'"
+    # The unit runs korvo-wimax there: systemd-analyze verify finds the program it names.
+    if command -v systemd-analyze >/dev/null; then
+      unit=$prefix/lib/systemd/user/korvo-wimax.service
+      [ -f "$unit" ] || fail "no systemd unit in $prefix"
+      mkdir -p "$work/prefix-unit/runtime" && chmod 700 "$work/prefix-unit/runtime"
+      verify=$(HOME=$work/prefix-unit XDG_RUNTIME_DIR=$work/prefix-unit/runtime \
+        systemd-analyze --user --man=no verify "$unit" 2>&1) ||
+        fail "systemd-analyze verify refused the unit of $prefix: $verify"
+    fi
   done
   rm -rf "$work/prefix"
   ;;
@@ -254,16 +353,101 @@ systemd)
   need systemd-analyze
   require_stage
   unit=$stage/usr/lib/systemd/user/korvo-wimax.service
-  exec=$(sed -n 's/^ExecStart=\([^ ]*\) serve .*/\1/p' "$unit")
-  [ "$exec" = /usr/bin/korvo-wimax ] || fail "ExecStart runs '$exec', not /usr/bin/korvo-wimax"
+  exec=$(sed -n 's/^ExecStart="\([^"]*\)" serve .*/\1/p' "$unit")
+  [ "$exec" = /usr/bin/korvo-wimax ] || fail "ExecStart runs '$exec', not \"/usr/bin/korvo-wimax\""
+  # The example of the options file: systemd reads it as it stands, with no %-specifier,
+  # variable or ~ expanded.
+  example=$(sed -n 's/^#   KORVO_SERVE_OPTIONS=//p' "$unit")
+  [ -n "$example" ] || fail "the unit shows no example of its options file"
+  ! grep -qE '%|\$|~' <<<"$example" ||
+    fail "the example options use what systemd does not expand there: $example"
   # The unit as it would stand with the staged program in place.
   mkdir -p "$work/unit"
-  sed "s|^ExecStart=/usr/bin/|ExecStart=$stage/usr/bin/|" "$unit" >"$work/unit/korvo-wimax.service"
+  sed "s|^ExecStart=\"/usr/bin/|ExecStart=\"${stage//%/%%}/usr/bin/|" "$unit" >"$work/unit/korvo-wimax.service"
   # systemd-analyze keeps files in the runtime folder: one of its own.
   mkdir -p "$work/unit/runtime" && chmod 700 "$work/unit/runtime"
-  HOME=$work/unit XDG_RUNTIME_DIR=$work/unit/runtime \
-    systemd-analyze --user --man=no verify "$work/unit/korvo-wimax.service" ||
+  export HOME=$work/unit XDG_RUNTIME_DIR=$work/unit/runtime
+  systemd-analyze --user --man=no verify "$work/unit/korvo-wimax.service" ||
     fail "systemd-analyze verify refused the unit"
+  # Offline, as no user manager needs to run: the unit's own settings, judged as for a
+  # system service (it counts the settings that only a system service has as missing).
+  security=$(systemd-analyze --user --offline=true --no-pager --threshold=30 security \
+    "$work/unit/korvo-wimax.service" 2>&1) ||
+    fail "the unit's exposure is above 3.0: $(grep -E '✗|Overall' <<<"$security")"
+  grep 'Overall exposure' <<<"$security"
+  ;;
+
+sandbox)
+  [ -z "${KORVO_SANITIZE:-}" ] || skip "a sanitizer's runtime makes system calls of its own"
+  need systemd-analyze
+  need strace
+  need curl
+  require_stage
+  strace -f -o /dev/null true 2>/dev/null || skip "strace cannot trace a program here"
+  private_environment
+  unit=$stage/usr/lib/systemd/user/korvo-wimax.service
+  box=$work/sandbox
+  rm -rf "$box" && mkdir -p "$box"
+  pids=()
+  stop_children() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    put_manifests_back
+  }
+  trap stop_children EXIT
+  # Waits up to 60 s for COMMAND... to succeed.
+  wait_for() {
+    local deadline=$((SECONDS + 60))
+    until "$@"; do
+      [ $SECONDS -lt $deadline ] || return 1
+      sleep 0.05
+    done
+  }
+  "$stage/usr/bin/korvo-router-sim" --listen 127.0.0.1:0 --port-file "$box/port" >"$box/sim.log" 2>&1 &
+  pids+=($!)
+  wait_for test -s "$box/port" || fail "the simulator did not start: $(cat "$box/sim.log")"
+  host=127.0.0.1:$(cat "$box/port")
+  printf '[application_info]\nreload_cycle=1000\n[router_info]\nrouter_host=%s\nconnect_domain=%s\nmaker_host=%s\n' \
+    "$host" "$host" "$host" >"$box/router.ini"
+  # korvo-wimax serve as the unit starts it (a router, metrics), until it has polled and been
+  # scraped, then stopped as systemd stops it.
+  strace -f -qq -o "$box/trace" "$stage/usr/bin/korvo-wimax" --settings "$box/router.ini" \
+    serve --metrics 127.0.0.1:0 >"$box/serve.out" 2>"$box/serve.log" &
+  tracer=$!
+  pids+=("$tracer")
+  metrics_port() { sed -n 's|.*metrics at http://127.0.0.1:\([0-9]*\)/metrics|\1|p' "$box/serve.log"; }
+  listening() { [ -n "$(metrics_port)" ]; }
+  wait_for listening || fail "serve did not listen: $(cat "$box/serve.log")"
+  polled() {
+    curl -sf --max-time 5 "http://127.0.0.1:$(metrics_port)/metrics" >"$box/metrics" &&
+      grep -qE '^korvo_polls_total\{.*\} [1-9]' "$box/metrics"
+  }
+  wait_for polled || fail "serve did not poll the router: $(cat "$box/serve.log")"
+  serve=$(pgrep -P "$tracer") || fail "serve is not running: $(cat "$box/serve.log")"
+  kill -TERM "$serve"
+  wait "$tracer" || fail "serve did not end with 0 on SIGTERM: $(cat "$box/serve.log")"
+
+  # The calls the unit allows: those of its SystemCallFilter= lines, less those of its
+  # SystemCallFilter=~ lines.
+  filters=$(sed -n 's/^SystemCallFilter=//p' "$unit")
+  [ -n "$filters" ] || fail "the unit filters no system call"
+  for word in $(grep -v '^~' <<<"$filters"); do syscall_set "$word"; done | sort -u >"$box/allowed"
+  for word in $(sed -n 's/^~//p' <<<"$filters"); do syscall_set "$word"; done | sort -u >"$box/denied"
+  comm -23 "$box/allowed" "$box/denied" >"$box/permitted"
+  sed -nE 's/^[0-9]+ +(<\.\.\. )?([a-z0-9_]+)[( ].*/\2/p' "$box/trace" | sort -u >"$box/used"
+  [ -s "$box/used" ] || fail "strace recorded no system call"
+  refused=$(comm -23 "$box/used" "$box/permitted" | tr '\n' ' ')
+  [ -z "$refused" ] || fail "serve makes system calls the unit refuses: $refused"
+  families=$(sed -n 's/^RestrictAddressFamilies=//p' "$unit")
+  for family in $(grep -oE 'socket\((AF|PF)_[A-Z0-9]+' "$box/trace" | sed 's/.*(//; s/^PF_/AF_/' | sort -u); do
+    grep -qw -- "$family" <<<"$families" ||
+      fail "serve opens $family sockets, which the unit refuses (RestrictAddressFamilies=$families)"
+  done
+  # The unit keeps every file read-only but /tmp (its own) and the kernel's folders: a
+  # file serve starts writing needs StateDirectory= or ReadWritePaths= in the unit.
+  writes=$(grep -E '^[0-9]+ +(open(at)?\(.*O_(WRONLY|RDWR|CREAT)|(mkdir|unlink|rename|link|symlink|truncate|creat)(at|at2)?\()' \
+    "$box/trace" | grep -oE '"[^"]*"' | tr -d '"' | grep -vE '^/(tmp|var/tmp|dev|proc)/' || true)
+  [ -z "$writes" ] || fail "serve writes where the unit allows no write: $writes"
+  echo "system calls: $(tr '\n' ' ' <"$box/used")"
   ;;
 
 package)
@@ -274,28 +458,138 @@ package)
   rm -rf "$out"
   (cd "$build" && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >"$work/cpack.log") ||
     fail "cpack failed, see $work/cpack.log"
-  debs=("$out"/*.deb)
-  [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single .deb in $out"
-  deb=${debs[0]}
-  listing=$(dpkg-deb -c "$deb" | awk '{print $NF}')
-  outside=$(grep -v '^\./usr/' <<<"$listing" | grep -vx '\./' || true)
-  [ -z "$outside" ] || fail "the package installs outside /usr: $outside"
+  main=$out/korvo-wimax-tool_${version}_$(dpkg --print-architecture).deb
+  sim=$out/korvo-router-sim_${version}_$(dpkg --print-architecture).deb
+  for deb in "$main" "$sim"; do [ -f "$deb" ] || fail "cpack made no $(basename "$deb"): $(ls "$out")"; done
+  contents() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./usr/||'; }
+  mainFiles=$(contents "$main")
+  simFiles=$(contents "$sim")
+  outside=$( (dpkg-deb -c "$main"; dpkg-deb -c "$sim") | awk '{print $NF}' | grep -v '^\./usr/' | grep -vx '\./' || true)
+  [ -z "$outside" ] || fail "a package installs outside /usr: $outside"
   while read -r f; do
-    grep -qx "\./usr/$f" <<<"$listing" || fail "the package lacks /usr/$f"
-  done < <(expected_files)
-  [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is not $version"
-  for field in Maintainer Description Section; do
-    [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "the package has no $field"
+    grep -qx "$f" <<<"$mainFiles" || fail "korvo-wimax-tool lacks /usr/$f"
+  done < <(program_files; echo share/lintian/overrides/korvo-wimax-tool)
+  # The simulator in a package of its own: not on the PATH of everyone who runs the program.
+  simWanted=$( (simulator_files; echo share/lintian/overrides/korvo-router-sim) | sort)
+  [ "$(sort <<<"$simFiles")" = "$simWanted" ] ||
+    fail "korvo-router-sim holds $(tr '\n' ' ' <<<"$simFiles"), not $(tr '\n' ' ' <<<"$simWanted")"
+  both=$(comm -12 <(sort <<<"$mainFiles") <(sort <<<"$simFiles"))
+  [ -z "$both" ] || fail "both packages hold $both"
+  for deb in "$main" "$sim"; do
+    [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "$deb: version is not $version"
+    for field in Maintainer Description Section; do
+      [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "$deb has no $field"
+    done
   done
-  depends=$(dpkg-deb -f "$deb" Depends)
+  depends=$(dpkg-deb -f "$main" Depends)
   for dep in libqt6widgets6 libsodium23 fonts-ipafont-gothic fonts-dejavu-core libmosquitto1 \
     libprometheus-cpp-pull1.0; do
     grep -qE "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
   done
-  recommends=$(dpkg-deb -f "$deb" Recommends)
+  recommends=$(dpkg-deb -f "$main" Recommends)
   for dep in qt6-translations-l10n qt6-wayland; do
     grep -qE "(^|, )$dep( |,|$)" <<<"$recommends" || fail "Recommends lacks $dep: $recommends"
   done
+  [ "$(dpkg-deb -f "$main" Suggests)" = korvo-router-sim ] || fail "korvo-wimax-tool does not suggest korvo-router-sim"
+  ! grep -qE 'libQt|libqt' <<<"$(dpkg-deb -f "$sim" Depends)" || fail "korvo-router-sim depends on Qt"
+  ;;
+
+lintian)
+  [ -z "${KORVO_SANITIZE:-}" ] || skip "a sanitizer build is not one to package"
+  need lintian
+  debs=("$work"/package/*.deb)
+  [ -f "${debs[0]}" ] || fail "no package in $work/package (the package check runs first)"
+  set +e
+  report=$(lintian --pedantic --display-info --display-experimental --fail-on error,warning \
+    "${debs[@]}" 2>&1)
+  status=$?
+  set -e
+  report=$(grep -v 'running with root privileges' <<<"$report" || true)
+  [ -z "$report" ] || echo "$report"
+  [ $status -eq 0 ] || fail "lintian reports errors or warnings"
+  # Debian's hardening flags (cmake/KorvoHardening.cmake) are only hints to lintian. Clang
+  # builds glibc's printf family unchecked, so lintian finds no checked call in some programs.
+  missing=$(grep -o 'hardening-[a-z-]*' <<<"$report" || true)
+  [ "${KORVO_CXX_COMPILER_ID:-GNU}" = GNU ] || missing=$(grep -v fortify <<<"$missing" || true)
+  [ -z "$missing" ] || fail "a program lacks a hardening flag: $missing"
+  ;;
+
+uninstall)
+  need cmake
+  need sha256sum
+  prefix="$work/uninstall/a prefix 100%"
+  rm -rf "$work/uninstall"
+  # Files of the user's own in folders the install shares.
+  mkdir -p "$prefix/bin" "$prefix/share/applications"
+  echo own >"$prefix/bin/own-tool"
+  echo own >"$prefix/share/applications/own.desktop"
+  install_from_build "$work/install-uninstall.log" --prefix "$prefix" ||
+    fail "cmake --install --prefix '$prefix' failed, see $work/install-uninstall.log"
+  ours=$prefix/share/korvo-wimax-tool
+  script=$ours/uninstall.sh
+  [ -f "$ours/installed-files" ] && [ -f "$script" ] || fail "the install left no uninstall record"
+  # Every file the install put down is in the record.
+  listed=$(sed 's/^[0-9a-f]*  //' "$ours/installed-files" | sort)
+  present=$(find "$prefix" -type f ! -name 'own*' ! -name installed-files ! -name installed-folders | sort)
+  [ "$listed" = "$present" ] || fail "the record is not what was installed: $(diff <(echo "$listed") <(echo "$present"))"
+  # The unit names the program in a prefix holding a %, which systemd would expand.
+  if command -v systemd-analyze >/dev/null; then
+    mkdir -p "$work/uninstall/runtime" && chmod 700 "$work/uninstall/runtime"
+    verify=$(HOME=$work/uninstall XDG_RUNTIME_DIR=$work/uninstall/runtime \
+      systemd-analyze --user --man=no verify "$prefix/lib/systemd/user/korvo-wimax.service" 2>&1) ||
+      fail "systemd-analyze verify refused the unit of $prefix: $verify"
+  fi
+  # A file changed since the install stays, with the folder it is in.
+  edited=$ours/prometheus/korvo-alerts.yml
+  echo "# the user's own rule" >>"$edited"
+
+  dry=$(sh "$script" --dry-run)
+  grep -qxF "would remove: $prefix/bin/korvo-wimax" <<<"$dry" || fail "--dry-run: $dry"
+  grep -qxF "stays: $edited (changed since it was installed)" <<<"$dry" || fail "--dry-run: $dry"
+  [ "$(sed 's/^[0-9a-f]*  //' "$ours/installed-files" | sort)" = "$listed" ] &&
+    [ -f "$prefix/bin/korvo-wimax" ] || fail "--dry-run removed files"
+
+  # A file a Debian package holds stays, even as installed (a package installed over a
+  # cmake --install): asked of a record naming a system file, in a dry run whose rm cannot
+  # touch that file.
+  owned=/usr/bin/sha256sum
+  if command -v dpkg-query >/dev/null && package=$(dpkg-query -S "$owned" 2>/dev/null | sed -n '1s/: .*//p') &&
+    [ -n "$package" ]; then
+    fake=$work/uninstall/fake
+    mkdir -p "$fake/bin"
+    cp "$script" "$fake/uninstall.sh"
+    echo "$(sha256sum <"$owned" | cut -d' ' -f1)  $owned" >"$fake/installed-files"
+    printf '#!/bin/sh\nfor a; do [ "$a" != %s ] || exit 1; done\nexec /bin/rm "$@"\n' "$owned" >"$fake/bin/rm"
+    chmod +x "$fake/bin/rm"
+    said=$(PATH=$fake/bin:$PATH sh "$fake/uninstall.sh" --dry-run)
+    grep -qxF "stays: $owned (belongs to the package $package)" <<<"$said" ||
+      fail "a file of the package $package is not kept: $said"
+  fi
+
+  sh "$script" >"$work/uninstall.log" || fail "the uninstall failed: $(cat "$work/uninstall.log")"
+  left=$(cd "$prefix" && find . -type f | sort)
+  want=$(printf '%s\n' ./bin/own-tool ./share/applications/own.desktop \
+    ./share/korvo-wimax-tool/prometheus/korvo-alerts.yml | sort)
+  [ "$left" = "$want" ] ||
+    fail "after the uninstall the prefix holds $(tr '\n' ' ' <<<"$left"), not $(tr '\n' ' ' <<<"$want")"
+  for folder in libexec/korvo-wimax share/doc/korvo-wimax-tool share/doc/korvo-router-sim; do
+    [ ! -e "$prefix/$folder" ] || fail "the uninstall left the empty folder $folder"
+  done
+  # Shared folders stay, even when empty.
+  for folder in bin share/man/man1 share/icons/hicolor/16x16/apps; do
+    [ -d "$prefix/$folder" ] || fail "the uninstall removed the shared folder $folder"
+  done
+  ;;
+
+manifest-before)
+  manifest_sums >"$work/manifests-before"
+  ;;
+
+manifest-after)
+  [ -f "$work/manifests-before" ] || fail "no manifest-before check ran"
+  after=$(manifest_sums)
+  [ "$after" = "$(cat "$work/manifests-before")" ] ||
+    fail "the install manifests in $build changed: before $(cat "$work/manifests-before"), after $after"
   ;;
 
 *)
