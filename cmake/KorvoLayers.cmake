@@ -5,6 +5,7 @@
 # runs upward and no two folders include each other. "*" allows every earlier folder. A file
 # belongs to the longest folder of the table its path starts with (cli/helper is cli).
 set(KORVO_LAYERS
+  "cmake"  # the build's own headers, read before every source
   "base"
   "res"
   "router               base"
