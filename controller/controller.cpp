@@ -505,7 +505,7 @@ void Controller::OnTimer(int timerId) {
           rebootPending = false;
         }
         if (standbyPhase == 2) {
-          view_.EndDialog();  // even when the program is set to stay in the notification area
+          view_.EndDialog();  // even when the program is set to stay in the tray
           standbyPhase = 0;
         }
         if (switchPending && Elapsed(switchStart, now) > 0) {
@@ -657,7 +657,7 @@ void Controller::UpdateStatusView() {
 
   view_.InvalidateDetail();
 
-  // The notification icon follows the values just set.
+  // The tray icon follows the values just set.
   TipInput tip;
   tip.statusTimedOut = appState.statusTimedOut;
   tip.everFetched = everFetched;
@@ -674,9 +674,9 @@ void Controller::UpdateStatusView() {
   if (summary) {
     icon = BatteryTrayIcon(battery.level, battery.charging, battery.unavailable).value_or(icon);
   }
-  presentation.tipText = CutTipText(NotifyTipText(tip));
+  presentation.tipText = CutTipText(TrayTipText(tip));
   presentation.trayIconId = icon;
-  view_.UpdateNotifyIcon(presentation.tipText, presentation.trayIconId);
+  view_.UpdateTrayIcon(presentation.tipText, presentation.trayIconId);
 }
 
 void Controller::UpdateNotice() {

@@ -71,7 +71,7 @@ int ConnectionPicture(int32_t state) {
   }
 }
 
-std::string NotifyTipText(const TipInput& in) {
+std::string TrayTipText(const TipInput& in) {
   if (in.statusTimedOut || !in.everFetched || in.longFailure) return std::string(LoadString(119));
   if (in.standingBy) return std::string(LoadString(122));
 

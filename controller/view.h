@@ -1,4 +1,4 @@
-// What the controller asks of the main window. CTessel3Dlg implements it; tests implement it
+// What the controller asks of the main window. MainWindow implements it; tests implement it
 // with a recorder. Every call is made on the UI thread.
 #pragma once
 
@@ -28,8 +28,8 @@ class View {
   // The window reads what to paint from the controller's presentation.
   virtual void InvalidateDetail() = 0;
   virtual void RedrawControls() = 0;
-  // The notification icon's tooltip (plain text, '\n' between lines) and picture number.
-  virtual void UpdateNotifyIcon(const std::string& tip, int iconId) = 0;
+  // The tray icon's tooltip (plain text, '\n' between lines) and picture number.
+  virtual void UpdateTrayIcon(const std::string& tip, int iconId) = 0;
 
   virtual void OpenUrl(const std::string& url) = 0;
   // Posts a menu command to the window (handled later, on the UI thread).

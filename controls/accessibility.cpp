@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "controller/indicator_rules.h"
-#include "controls/antenna_static.h"
-#include "controls/battery_static.h"
-#include "controls/connect_status_static.h"
-#include "controls/notify_static.h"
+#include "controls/antenna_indicator.h"
+#include "controls/battery_indicator.h"
+#include "controls/connection_strip.h"
+#include "controls/notice_bar.h"
 #include "res/resource_ids.h"
 
 namespace korvo {
@@ -35,16 +35,16 @@ class AnnouncedState : public QObject {
 };
 
 std::optional<AccessibleSnapshot> SnapshotOf(const QWidget* widget) {
-  if (const auto* antenna = qobject_cast<const CAntennaStatic*>(widget)) {
+  if (const auto* antenna = qobject_cast<const AntennaIndicator*>(widget)) {
     return AntennaAccessible(antenna->model());
   }
-  if (const auto* battery = qobject_cast<const CBatteryStatic*>(widget)) {
+  if (const auto* battery = qobject_cast<const BatteryIndicator*>(widget)) {
     return BatteryAccessible(battery->model());
   }
-  if (const auto* connection = qobject_cast<const CConnectStatusStatic*>(widget)) {
+  if (const auto* connection = qobject_cast<const ConnectionStrip*>(widget)) {
     return ConnectionAccessible(connection->state);
   }
-  if (const auto* notice = qobject_cast<const CNotifyStatic*>(widget)) {
+  if (const auto* notice = qobject_cast<const NoticeBar*>(widget)) {
     return NoticeAccessible(notice->text);
   }
   if (const auto* line = qobject_cast<const AccessibleTextLine*>(widget)) {
@@ -108,7 +108,7 @@ class ShownValueAccessible : public QAccessibleWidget, public QAccessibleValueIn
 // a screen reader as text changes too.
 class NoticeBarAccessible : public ShownValueAccessible, public QAccessibleTextInterface {
  public:
-  explicit NoticeBarAccessible(CNotifyStatic* bar)
+  explicit NoticeBarAccessible(NoticeBar* bar)
       : ShownValueAccessible(bar, QAccessible::StatusBar, false) {}
 
   void* interface_cast(QAccessible::InterfaceType type) override {
@@ -142,8 +142,8 @@ class NoticeBarAccessible : public ShownValueAccessible, public QAccessibleTextI
     if (offset < 0 || offset >= all.size()) return {};
     const QFontMetrics metrics(Bar()->textFont);
     const int left =
-        CNotifyStatic::kTextX + PaintedOffset() + metrics.horizontalAdvance(all.left(offset));
-    const QRect local(left, CNotifyStatic::kTextY, metrics.horizontalAdvance(all.at(offset)),
+        NoticeBar::kTextX + PaintedOffset() + metrics.horizontalAdvance(all.left(offset));
+    const QRect local(left, NoticeBar::kTextY, metrics.horizontalAdvance(all.at(offset)),
                       metrics.height());
     return QRect(Bar()->mapToGlobal(local.topLeft()), local.size());
   }
@@ -162,7 +162,7 @@ class NoticeBarAccessible : public ShownValueAccessible, public QAccessibleTextI
   }
 
  private:
-  const CNotifyStatic* Bar() const { return static_cast<const CNotifyStatic*>(widget()); }
+  const NoticeBar* Bar() const { return static_cast<const NoticeBar*>(widget()); }
   QString Shown() const { return ShownValueAccessible::text(QAccessible::Name); }
   // The blanks cut off the front of the painted text push the rest to the right.
   int PaintedOffset() const {
@@ -176,12 +176,12 @@ class NoticeBarAccessible : public ShownValueAccessible, public QAccessibleTextI
 QAccessibleInterface* ControlsFactory(const QString&, QObject* object) {
   auto* widget = qobject_cast<QWidget*>(object);
   if (widget == nullptr) return nullptr;
-  if (auto* bar = qobject_cast<CNotifyStatic*>(widget)) return new NoticeBarAccessible(bar);
-  if (qobject_cast<CAntennaStatic*>(widget) != nullptr ||
-      qobject_cast<CBatteryStatic*>(widget) != nullptr) {
+  if (auto* bar = qobject_cast<NoticeBar*>(widget)) return new NoticeBarAccessible(bar);
+  if (qobject_cast<AntennaIndicator*>(widget) != nullptr ||
+      qobject_cast<BatteryIndicator*>(widget) != nullptr) {
     return new ShownValueAccessible(widget, QAccessible::StaticText, true);
   }
-  if (qobject_cast<CConnectStatusStatic*>(widget) != nullptr ||
+  if (qobject_cast<ConnectionStrip*>(widget) != nullptr ||
       qobject_cast<AccessibleTextLine*>(widget) != nullptr) {
     return new ShownValueAccessible(widget, QAccessible::StaticText, false);
   }
@@ -302,7 +302,7 @@ void AnnounceAccessibleChanges(QWidget* control) {
   const AccessibleSnapshot before = std::exchange(state->said, *now);
   if (before.name != now->name) {
     Raise(control, QAccessible::NameChanged);
-    if (qobject_cast<CNotifyStatic*>(control) != nullptr) {
+    if (qobject_cast<NoticeBar*>(control) != nullptr) {
       QAccessibleTextUpdateEvent event(control, 0, before.name, now->name);
       Deliver(event);
     }

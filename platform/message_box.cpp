@@ -152,7 +152,7 @@ std::unique_ptr<QMessageBox> QtMessageBoxes::BuildText(QWidget* parent, const QS
   box->setTextFormat(Qt::PlainText);
   box->setText(BreakAtPhrases(box->text(), QFontMetrics(box->font()), UnwrappedTextWidth(parent)));
   // A box belongs to its window, as the original's boxes belong to the main window: the
-  // program's other windows (the notification icon's menu above all) keep working meanwhile.
+  // program's other windows (the tray icon's menu above all) keep working meanwhile.
   if (parent != nullptr) box->setWindowModality(Qt::WindowModal);
   switch (buttons) {
     case MsgButtons::Ok:

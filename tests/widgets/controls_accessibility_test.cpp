@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "controls/accessibility.h"
-#include "controls/antenna_static.h"
-#include "controls/battery_static.h"
-#include "controls/connect_status_static.h"
-#include "controls/notify_static.h"
+#include "controls/antenna_indicator.h"
+#include "controls/battery_indicator.h"
+#include "controls/connection_strip.h"
+#include "controls/notice_bar.h"
 #include "res/resource_ids.h"
 #include "support/window_harness.h"
 
@@ -189,7 +189,7 @@ struct Opened {
   }
 
   WindowHarness harness;
-  CTessel3Dlg* window = nullptr;
+  MainWindow* window = nullptr;
   bool ready = false;
 };
 
@@ -220,7 +220,7 @@ TEST_F(ControlsAccessibility, WindowControlsHaveTheirRolesNamesAndValues) {
   EXPECT_EQ(connection->text(QAccessible::Name), QStringLiteral("WiMAX で接続中"));
   EXPECT_EQ(connection->valueInterface(), nullptr);
 
-  QAccessibleInterface* notice = o.Accessible(IDC_NOTIFY);
+  QAccessibleInterface* notice = o.Accessible(IDC_NOTICE);
   ASSERT_NE(notice, nullptr);
   EXPECT_EQ(notice->role(), QAccessible::StatusBar);
   ASSERT_NE(notice->textInterface(), nullptr);
@@ -255,10 +255,10 @@ TEST_F(ControlsAccessibility, WindowControlsHaveTheirRolesNamesAndValues) {
 TEST_F(ControlsAccessibility, NoticeTextLiesWhereTheBarPaintsIt) {
   Opened o;
   ASSERT_TRUE(o.ready);
-  auto* bar = static_cast<CNotifyStatic*>(o.window->GetDlgItem(IDC_NOTIFY));
+  auto* bar = static_cast<NoticeBar*>(o.window->GetDlgItem(IDC_NOTICE));
   bar->text = QStringLiteral("取得中...");
   bar->Refresh();
-  QAccessibleTextInterface* text = o.Accessible(IDC_NOTIFY)->textInterface();
+  QAccessibleTextInterface* text = o.Accessible(IDC_NOTICE)->textInterface();
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->characterCount(), 6);
   EXPECT_EQ(text->text(0, 2), QStringLiteral("取得"));
@@ -266,7 +266,7 @@ TEST_F(ControlsAccessibility, NoticeTextLiesWhereTheBarPaintsIt) {
   const QRect first = text->characterRect(0);
   const QRect barOnScreen(bar->mapToGlobal(QPoint(0, 0)), bar->size());
   EXPECT_TRUE(barOnScreen.contains(first)) << "first character inside the bar";
-  EXPECT_EQ(first.left() - barOnScreen.left(), CNotifyStatic::kTextX);
+  EXPECT_EQ(first.left() - barOnScreen.left(), NoticeBar::kTextX);
   EXPECT_LT(first.right(), text->characterRect(1).left());
   EXPECT_EQ(text->offsetAtPoint(text->characterRect(3).center()), 3);
   EXPECT_TRUE(text->characterRect(6).isEmpty());
@@ -292,7 +292,7 @@ TEST_F(ControlsAccessibility, DetailButtonAndLinesFollowTheDetailArea) {
     EXPECT_EQ(line->text(QAccessible::Name).toStdString(), painted[i]);
     // Over the painted line: at x 10 and the line's top in the detail area.
     EXPECT_EQ(lines[i]->geometry().topLeft(),
-              QPoint(CTessel3Dlg::kDetailLineX, 180 + CTessel3Dlg::kDetailLineTops[i]));
+              QPoint(MainWindow::kDetailLineX, 180 + MainWindow::kDetailLineTops[i]));
     EXPECT_EQ(lines[i]->height(), metrics.height());
   }
   EXPECT_EQ(lines[0]->text(), QStringLiteral("WAN側IPアドレス： 10.64.12.7"));
@@ -355,7 +355,7 @@ TEST_F(ControlsAccessibility, ChangesAreAnnouncedOnceAndTicksAnnounceNothing) {
   QWidget* antenna = o.window->GetDlgItem(IDC_ANTENNA);
   QWidget* battery = o.window->GetDlgItem(IDC_BATTERY);
   QWidget* connection = o.window->GetDlgItem(IDC_CONNECT_STATUS);
-  QWidget* notice = o.window->GetDlgItem(IDC_NOTIFY);
+  QWidget* notice = o.window->GetDlgItem(IDC_NOTICE);
   const std::vector<AccessibleTextLine*> lines = o.Lines();
   EventRecorder events;
 

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "controls/antenna_static.h"
-#include "controls/battery_static.h"
-#include "controls/connect_status_static.h"
-#include "controls/notify_static.h"
+#include "controls/antenna_indicator.h"
+#include "controls/battery_indicator.h"
+#include "controls/connection_strip.h"
+#include "controls/notice_bar.h"
 #include "res/pictures.h"
 #include "support/window_harness.h"
 
@@ -51,7 +51,7 @@ TEST_F(ControlsTest, AntennaShowsThePictureOfItsLevelAtItsSizeAndPlace) {
       {1, false, 180},  {3, false, 182}, {6, false, 185}, {0, false, 178},
       {-1, false, 178}, {7, false, 178}, {6, true, 178},
   };
-  CAntennaStatic antenna(parent());
+  AntennaIndicator antenna(parent());
   antenna.move(42, 40);
   EXPECT_TRUE(SameAsPicture(Grab(antenna), 178)) << "before any status";
   for (const Case& c : cases) {
@@ -81,7 +81,7 @@ TEST_F(ControlsTest, BatteryPaintsGaugeAndCaption) {
       {10, 100, false, false, 207, "100%"}, {3, 27, false, false, 193, " 27%"},
       {5, -1, true, false, 198, ""},        {0, 0, false, false, 186, "  0%"},
   };
-  CBatteryStatic battery(parent());
+  BatteryIndicator battery(parent());
   battery.move(173, 65);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "level " << c.level << " percent " << c.percent);
@@ -130,7 +130,7 @@ TEST_F(ControlsTest, BatteryPaintsGaugeAndCaption) {
 // On the pale cells of an unknown or low level the white figures need a dark edge on every
 // side, or they vanish: below a white pixel's column there is black, and beside it too.
 TEST_F(ControlsTest, BatteryCaptionIsRingedInBlackOnPaleCells) {
-  CBatteryStatic battery(parent());
+  BatteryIndicator battery(parent());
   for (int32_t percent : {-1, 15}) {
     SCOPED_TRACE(percent);
     Battery& model = battery.model();
@@ -161,7 +161,7 @@ TEST_F(ControlsTest, BatteryCaptionIsRingedInBlackOnPaleCells) {
 }
 
 TEST_F(ControlsTest, BatteryStepOutsideTheGaugeDrawsNothing) {
-  CBatteryStatic battery(parent());
+  BatteryIndicator battery(parent());
   battery.model().unavailable = false;
   battery.model().level = 11;
   battery.model().percent = 50;
@@ -176,7 +176,7 @@ TEST_F(ControlsTest, BatteryStepOutsideTheGaugeDrawsNothing) {
 TEST_F(ControlsTest, ConnectionStripShowsThePictureOfItsState) {
   const std::pair<int32_t, int> cases[] = {{-1, 232}, {0, 221},  {1, 222}, {2, 224},
                                            {3, 223},  {-2, 232}, {4, 232}};
-  CConnectStatusStatic strip(parent());
+  ConnectionStrip strip(parent());
   strip.move(60, 150);
   EXPECT_TRUE(SameAsPicture(Grab(strip), 232)) << "before any status";
   for (const auto& [state, picture] : cases) {
@@ -189,7 +189,7 @@ TEST_F(ControlsTest, ConnectionStripShowsThePictureOfItsState) {
 }
 
 TEST_F(ControlsTest, NoticeBarWritesWhiteTextFromTwoThreeAndCutsItAtTheEdge) {
-  CNotifyStatic bar(parent());
+  NoticeBar bar(parent());
   bar.move(0, 180);
   EXPECT_EQ(bar.backgroundRect, QRect(0, 0, 320, 20));
   EXPECT_TRUE(SameAsPicture(Grab(bar), 226)) << "an empty notice is the plain bar";

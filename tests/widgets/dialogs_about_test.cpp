@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "dialogs/about_dlg.h"
-#include "dialogs/version_detail_dlg.h"
+#include "dialogs/about_dialog.h"
+#include "dialogs/version_details_dialog.h"
 #include "platform/modal_runner.h"
 #include "res/pictures.h"
 #include "res/resource_ids.h"
@@ -19,24 +19,24 @@ namespace {
 using test::EnsureApplication;
 using test::Grab;
 
-class AboutDlgTest : public ::testing::Test {
+class AboutDialogTest : public ::testing::Test {
  protected:
   void SetUp() override { EnsureApplication(); }
   ScriptedModalRunner modal;
 };
 
-TEST_F(AboutDlgTest, ShowsTheVersionAndTheLogoWithItsRedKeyedOut) {
-  CAboutDlg dialog(modal);
+TEST_F(AboutDialogTest, ShowsTheVersionAndTheLogoWithItsRedKeyedOut) {
+  AboutDialog dialog(modal);
   dialog.show();
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("バージョン情報"));
-  auto* version = dialog.GetDlgItemAs<QLabel>(CAboutDlg::IDC_VERSION);
+  auto* version = dialog.GetDlgItemAs<QLabel>(AboutDialog::IDC_VERSION);
   ASSERT_NE(version, nullptr);
   EXPECT_EQ(version->text(), QStringLiteral("Korvo WiMAX Tool Version 2.1.2"));
 
   const QImage logo = LoadBitmap(IDB_LOGO).toImage().convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(logo.size(), QSize(64, 64));
   const QImage shot = Grab(dialog);
-  const QPoint at = CAboutDlg::kLogoPos;
+  const QPoint at = AboutDialog::kLogoPos;
   const QRgb background = shot.pixel(at.x() - 1, at.y() - 1);
   ASSERT_NE(background, qRgb(255, 0, 0));
   int red = 0;
@@ -59,10 +59,10 @@ TEST_F(AboutDlgTest, ShowsTheVersionAndTheLogoWithItsRedKeyedOut) {
   EXPECT_LT(markPixels, 64 * 64);       // and its red ground, which is keyed out
 }
 
-TEST_F(AboutDlgTest, DetailLinkIsShownAsALinkAndOpensTheLicences) {
-  CAboutDlg dialog(modal);
+TEST_F(AboutDialogTest, DetailLinkIsShownAsALinkAndOpensTheLicences) {
+  AboutDialog dialog(modal);
   dialog.show();
-  auto* link = dialog.GetDlgItemAs<QLabel>(CAboutDlg::IDC_DETAIL_LINK);
+  auto* link = dialog.GetDlgItemAs<QLabel>(AboutDialog::IDC_DETAIL_LINK);
   ASSERT_NE(link, nullptr);
   EXPECT_TRUE(link->isVisible());
   EXPECT_EQ(link->text(), QStringLiteral("詳細..."));
@@ -74,16 +74,16 @@ TEST_F(AboutDlgTest, DetailLinkIsShownAsALinkAndOpensTheLicences) {
   QString text;
   bool readOnly = false;
   modal.QueueScript([&](QDialog& detail) {
-    auto* detailDlg = qobject_cast<VersionDetailDlg*>(&detail);
-    ASSERT_NE(detailDlg, nullptr);
-    auto* edit = detailDlg->GetDlgItemAs<QPlainTextEdit>(VersionDetailDlg::IDC_TEXT);
+    auto* detailsDialog = qobject_cast<VersionDetailsDialog*>(&detail);
+    ASSERT_NE(detailsDialog, nullptr);
+    auto* edit = detailsDialog->GetDlgItemAs<QPlainTextEdit>(VersionDetailsDialog::IDC_TEXT);
     ASSERT_NE(edit, nullptr);
     text = edit->toPlainText();
     readOnly = edit->isReadOnly();
     detail.accept();
   });
   QTest::mouseClick(link, Qt::LeftButton);
-  ASSERT_EQ(modal.Runs(), std::vector<QString>{QStringLiteral("VersionDetailDlg")});
+  ASSERT_EQ(modal.Runs(), std::vector<QString>{QStringLiteral("VersionDetailsDialog")});
   EXPECT_TRUE(readOnly);
   // The notices of what the program really uses, and of nothing it does not.
   for (const char* expected : {"■Qt", "LGPLv3", "■libsodium", "ISC License",
@@ -93,16 +93,16 @@ TEST_F(AboutDlgTest, DetailLinkIsShownAsALinkAndOpensTheLicences) {
   EXPECT_FALSE(text.contains(QStringLiteral("libxml2")));
 
   // A click elsewhere opens nothing.
-  QTest::mouseClick(dialog.GetDlgItem(CAboutDlg::IDC_VERSION), Qt::LeftButton);
+  QTest::mouseClick(dialog.GetDlgItem(AboutDialog::IDC_VERSION), Qt::LeftButton);
   EXPECT_EQ(modal.Runs().size(), 1u);
 }
 
-TEST_F(AboutDlgTest, VersionDetailsCentreTheButtonAboveTheBottomAndFillTheRest) {
-  VersionDetailDlg dialog;
+TEST_F(AboutDialogTest, VersionDetailsCentreTheButtonAboveTheBottomAndFillTheRest) {
+  VersionDetailsDialog dialog;
   dialog.show();
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("詳細情報"));
   QWidget* ok = dialog.GetDlgItem(1);
-  QWidget* text = dialog.GetDlgItem(VersionDetailDlg::IDC_TEXT);
+  QWidget* text = dialog.GetDlgItem(VersionDetailsDialog::IDC_TEXT);
   ASSERT_NE(ok, nullptr);
   ASSERT_NE(text, nullptr);
 

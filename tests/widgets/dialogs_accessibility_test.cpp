@@ -7,9 +7,9 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "dialogs/about_dlg.h"
-#include "dialogs/option_dlg.h"
-#include "dialogs/version_detail_dlg.h"
+#include "dialogs/about_dialog.h"
+#include "dialogs/options_dialog.h"
+#include "dialogs/version_details_dialog.h"
 #include "platform/message_box.h"
 #include "platform/modal_runner.h"
 #include "support/window_harness.h"
@@ -34,21 +34,21 @@ QString Name(QWidget* widget) {
 TEST_F(DialogsAccessibility, OptionEditsAreNamedByTheirLabels) {
   AppSettings record;
   record.connect_domain = "korvo.setup";
-  COptionDlg dialog(record, nullptr, false, true, messages);
+  OptionsDialog dialog(record, nullptr, false, true, messages);
   dialog.show();
-  EXPECT_EQ(Name(dialog.GetDlgItem(COptionDlg::IDC_USER_ID)), QStringLiteral("ユーザID ："));
-  EXPECT_EQ(Name(dialog.GetDlgItem(COptionDlg::IDC_PASSWORD)),
+  EXPECT_EQ(Name(dialog.GetDlgItem(OptionsDialog::IDC_USER_ID)), QStringLiteral("ユーザID ："));
+  EXPECT_EQ(Name(dialog.GetDlgItem(OptionsDialog::IDC_PASSWORD)),
             QStringLiteral("ログインパスワード ："));
-  EXPECT_EQ(Name(dialog.GetDlgItem(COptionDlg::IDC_ADDRESS)),
+  EXPECT_EQ(Name(dialog.GetDlgItem(OptionsDialog::IDC_ADDRESS)),
             QStringLiteral("接続先IPアドレス ："));
 }
 
 TEST_F(DialogsAccessibility, AboutLinkOpensTheDetailsByKeyboardAndPressAction) {
-  CAboutDlg dialog(modal);
+  AboutDialog dialog(modal);
   dialog.show();
   dialog.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-  QWidget* link = dialog.GetDlgItem(CAboutDlg::IDC_DETAIL_LINK);
+  QWidget* link = dialog.GetDlgItem(AboutDialog::IDC_DETAIL_LINK);
   ASSERT_NE(link, nullptr);
   QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(link);
   ASSERT_NE(accessible, nullptr);
@@ -90,8 +90,8 @@ TEST_F(DialogsAccessibility, AboutLinkOpensTheDetailsByKeyboardAndPressAction) {
 }
 
 TEST_F(DialogsAccessibility, LicenceTextIsNamed) {
-  VersionDetailDlg dialog;
-  EXPECT_EQ(Name(dialog.GetDlgItem(VersionDetailDlg::IDC_TEXT)), QStringLiteral("詳細情報"));
+  VersionDetailsDialog dialog;
+  EXPECT_EQ(Name(dialog.GetDlgItem(VersionDetailsDialog::IDC_TEXT)), QStringLiteral("詳細情報"));
 }
 
 }  // namespace

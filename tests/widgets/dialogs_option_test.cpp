@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 #include <QTest>
 
-#include "dialogs/option_dlg.h"
+#include "dialogs/options_dialog.h"
 #include "platform/message_box.h"
 #include "support/window_harness.h"
 
@@ -32,19 +32,19 @@ void ExpectSame(const AppSettings& a, const AppSettings& b) {
 }
 
 // Shown and active, as a modal run would leave it, so focus changes arrive.
-void ShowActive(COptionDlg& dialog) {
+void ShowActive(OptionsDialog& dialog) {
   dialog.show();
   dialog.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
 }
 
-class OptionDlgTest : public ::testing::Test {
+class OptionsDialogTest : public ::testing::Test {
  protected:
   void SetUp() override { EnsureApplication(); }
   ScriptedMessageBoxes messages;
 };
 
-TEST_F(OptionDlgTest, ModesDecideWhatCanBeEditedAndWhereTheFocusGoes) {
+TEST_F(OptionsDialogTest, ModesDecideWhatCanBeEditedAndWhereTheFocusGoes) {
   enum Focus { OkButton, Password, Address };
   struct Case {
     bool setup;
@@ -65,11 +65,11 @@ TEST_F(OptionDlgTest, ModesDecideWhatCanBeEditedAndWhereTheFocusGoes) {
     SCOPED_TRACE(::testing::Message()
                  << "setup " << c.setup << " retry " << c.retry << " stored '" << c.stored << "'");
     AppSettings record = Record(c.stored, "192.168.0.1");
-    COptionDlg dialog(record, nullptr, c.setup, c.retry, messages);
+    OptionsDialog dialog(record, nullptr, c.setup, c.retry, messages);
     ShowActive(dialog);
 
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("環境設定"));
-    auto* user = dialog.GetDlgItemAs<QLineEdit>(COptionDlg::IDC_USER_ID);
+    auto* user = dialog.GetDlgItemAs<QLineEdit>(OptionsDialog::IDC_USER_ID);
     ASSERT_NE(user, nullptr);
     EXPECT_EQ(user->text(), QStringLiteral("admin"));
     EXPECT_FALSE(user->isEnabled());
@@ -78,7 +78,7 @@ TEST_F(OptionDlgTest, ModesDecideWhatCanBeEditedAndWhereTheFocusGoes) {
     EXPECT_EQ(dialog.addressEdit.text(), QStringLiteral("192.168.0.1"));
     // The template hides the address row; every mode shows it.
     EXPECT_TRUE(dialog.addressEdit.isVisible());
-    EXPECT_TRUE(dialog.GetDlgItem(COptionDlg::IDC_ADDRESS_LABEL)->isVisible());
+    EXPECT_TRUE(dialog.GetDlgItem(OptionsDialog::IDC_ADDRESS_LABEL)->isVisible());
     EXPECT_EQ(dialog.passwordEdit.isEnabled(), c.passwordEnabled);
     EXPECT_EQ(dialog.addressEdit.isEnabled(), c.addressEnabled);
 
@@ -93,9 +93,9 @@ TEST_F(OptionDlgTest, ModesDecideWhatCanBeEditedAndWhereTheFocusGoes) {
   }
 }
 
-TEST_F(OptionDlgTest, PasswordIsSelectedWheneverItGetsTheFocus) {
+TEST_F(OptionsDialogTest, PasswordIsSelectedWheneverItGetsTheFocus) {
   AppSettings record = Record("long-password-here", "10.0.0.1");
-  COptionDlg dialog(record, nullptr, false, true, messages);
+  OptionsDialog dialog(record, nullptr, false, true, messages);
   ShowActive(dialog);
   ASSERT_EQ(dialog.passwordEdit.selectedText(), QString());
   for (Qt::FocusReason reason : {Qt::TabFocusReason, Qt::MouseFocusReason, Qt::OtherFocusReason}) {
@@ -107,7 +107,7 @@ TEST_F(OptionDlgTest, PasswordIsSelectedWheneverItGetsTheFocus) {
   }
 }
 
-TEST_F(OptionDlgTest, OkWritesTheRecordAndAsksWhenTheAddressChanged) {
+TEST_F(OptionsDialogTest, OkWritesTheRecordAndAsksWhenTheAddressChanged) {
   struct Case {
     const char* atOpen;
     const char* typedAddress;
@@ -135,7 +135,7 @@ TEST_F(OptionDlgTest, OkWritesTheRecordAndAsksWhenTheAddressChanged) {
     if (c.answer) boxes.QueueAnswer(*c.answer);
     AppSettings record = Record("old", c.atOpen);
     const AppSettings before = record;
-    COptionDlg dialog(record, nullptr, false, true, boxes);
+    OptionsDialog dialog(record, nullptr, false, true, boxes);
     dialog.show();
     dialog.passwordEdit.setText(QString::fromUtf8(c.typedPassword));
     dialog.addressEdit.setText(QString::fromUtf8(c.typedAddress));
@@ -164,12 +164,12 @@ TEST_F(OptionDlgTest, OkWritesTheRecordAndAsksWhenTheAddressChanged) {
   }
 }
 
-TEST_F(OptionDlgTest, CancelAndTheCloseBoxLeaveTheRecordAsItWas) {
+TEST_F(OptionsDialogTest, CancelAndTheCloseBoxLeaveTheRecordAsItWas) {
   for (bool closeBox : {false, true}) {
     SCOPED_TRACE(closeBox ? "close box" : "Cancel");
     AppSettings record = Record("old", "10.0.0.1");
     const AppSettings before = record;
-    COptionDlg dialog(record, nullptr, false, true, messages);
+    OptionsDialog dialog(record, nullptr, false, true, messages);
     dialog.show();
     dialog.passwordEdit.setText(QStringLiteral("typed"));
     dialog.addressEdit.setText(QStringLiteral("10.9.9.9"));
@@ -185,9 +185,9 @@ TEST_F(OptionDlgTest, CancelAndTheCloseBoxLeaveTheRecordAsItWas) {
   EXPECT_TRUE(messages.ShownIds().empty());
 }
 
-TEST_F(OptionDlgTest, EscapeDoesNothingAndEnterConfirms) {
+TEST_F(OptionsDialogTest, EscapeDoesNothingAndEnterConfirms) {
   AppSettings record = Record("", "10.0.0.1");
-  COptionDlg dialog(record, nullptr, false, false, messages);
+  OptionsDialog dialog(record, nullptr, false, false, messages);
   ShowActive(dialog);
   int finished = 0;
   QObject::connect(&dialog, &QDialog::finished, [&finished] { ++finished; });
@@ -211,9 +211,9 @@ TEST_F(OptionDlgTest, EscapeDoesNothingAndEnterConfirms) {
   EXPECT_EQ(finished, 1);
 }
 
-TEST_F(OptionDlgTest, EveryCharacterCanBeTypedIntoThePassword) {
+TEST_F(OptionsDialogTest, EveryCharacterCanBeTypedIntoThePassword) {
   AppSettings record = Record("", "10.0.0.1");
-  COptionDlg dialog(record, nullptr, false, false, messages);
+  OptionsDialog dialog(record, nullptr, false, false, messages);
   ShowActive(dialog);
   dialog.passwordEdit.setFocus();
   const QString typed = QStringLiteral("a Z-_!\"#$%&'()*+,./:;<=>?@[\\]^`{|}~9");

@@ -251,7 +251,7 @@ TEST_F(HistoryWindowTest, EstimateUnderTheCharts) {
 TEST(HistoryFromTheMainWindow, MenuOpensItAndPollsFeedIt) {
   WindowHarness h("[application_info]\nreload_cycle=-1\n");
   h.historyPath = QDir(h.dir.path()).filePath(QStringLiteral("state/history.log")).toStdString();
-  CTessel3Dlg& w = h.Open();
+  MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());
   QAction* item = FindCommand(w.menuBar(), ID_HISTORY);
   ASSERT_NE(item, nullptr);

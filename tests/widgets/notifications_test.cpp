@@ -17,7 +17,7 @@ using test::WindowHarness;
 
 // No periodic poll: every poll in these tests is started by the test.
 const std::string kManualPolls = "[application_info]\nreload_cycle=-1\n";
-const std::string kNotifyOn = "[application_info]\nreload_cycle=-1\napp_notify=1\n";
+const std::string kDesktopNotificationsOn = "[application_info]\nreload_cycle=-1\napp_notify=1\n";
 
 const QString kTitle = QStringLiteral("Korvo WiMAX Tool");
 const QString kLowBattery = QStringLiteral("バッテリ残量が低下しています。");
@@ -30,18 +30,18 @@ bool Poll(WindowHarness& h, LinkResult result = kLinkOk) {
 
 QStringList Texts(const WindowHarness& h) {
   QStringList texts;
-  for (const auto& [title, text] : h.notifyIcon.Messages()) {
+  for (const auto& [title, text] : h.trayIcon.DesktopNotifications()) {
     EXPECT_EQ(title, kTitle);
     texts << text;
   }
   return texts;
 }
 
-TEST(Notifications, LowBatteryOncePerFallAndOnlyWhenSwitchedOn) {
+TEST(DesktopNotifications, LowBatteryOncePerFallAndOnlyWhenSwitchedOn) {
   const struct {
     std::string ini;
     bool on;
-  } modes[] = {{kManualPolls, false}, {kNotifyOn, true}};
+  } modes[] = {{kManualPolls, false}, {kDesktopNotificationsOn, true}};
   for (const auto& mode : modes) {
     SCOPED_TRACE(mode.on ? "on" : "off");
     WindowHarness h(mode.ini);
@@ -60,7 +60,7 @@ TEST(Notifications, LowBatteryOncePerFallAndOnlyWhenSwitchedOn) {
         EXPECT_TRUE(texts.back().startsWith(kLowBattery)) << texts.back().toStdString();
       }
     }
-    ASSERT_EQ(h.notifyIcon.Messages().empty(), !mode.on);
+    ASSERT_EQ(h.trayIcon.DesktopNotifications().empty(), !mode.on);
     if (mode.on) {
       EXPECT_TRUE(Texts(h).front().contains(QStringLiteral("20%")));
     }
@@ -71,14 +71,14 @@ TEST(Notifications, LowBatteryOncePerFallAndOnlyWhenSwitchedOn) {
   }
 }
 
-TEST(Notifications, LostStatusOnceAndItsRecovery) {
-  WindowHarness h(kNotifyOn);
+TEST(DesktopNotifications, LostStatusOnceAndItsRecovery) {
+  WindowHarness h(kDesktopNotificationsOn);
   h.Open();
   ASSERT_TRUE(h.Settle());
-  ASSERT_TRUE(h.notifyIcon.Messages().empty()) << "a first success is no recovery";
+  ASSERT_TRUE(h.trayIcon.DesktopNotifications().empty()) << "a first success is no recovery";
 
   ASSERT_TRUE(Poll(h, kLinkNoConnection));
-  EXPECT_TRUE(h.notifyIcon.Messages().empty()) << "one failed poll loses nothing yet";
+  EXPECT_TRUE(h.trayIcon.DesktopNotifications().empty()) << "one failed poll loses nothing yet";
   h.clock.Advance(Controller::StatusTimeout + 1);
   for (int i = 0; i < 3; ++i) {
     ASSERT_TRUE(Poll(h, i == 1 ? kLinkRefused : kLinkReceiveFailed));
@@ -104,18 +104,18 @@ TEST(Notifications, LostStatusOnceAndItsRecovery) {
   EXPECT_EQ(texts[2], lost);
 }
 
-TEST(Notifications, MenuOptionFollowsAndStoresTheSetting) {
+TEST(DesktopNotifications, MenuOptionFollowsAndStoresTheSetting) {
   const struct {
     std::string ini;
     bool checkedAtStart;
-  } cases[] = {{kManualPolls, false}, {kNotifyOn, true}};
+  } cases[] = {{kManualPolls, false}, {kDesktopNotificationsOn, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ini);
     WindowHarness h(c.ini);
-    CTessel3Dlg& w = h.Open();
+    MainWindow& w = h.Open();
     ASSERT_TRUE(h.Settle());
     ASSERT_TRUE(w.ArrangeLayout());
-    QAction* option = FindCommand(w.menuBar(), ID_TOGGLE_NOTIFY);
+    QAction* option = FindCommand(w.menuBar(), ID_TOGGLE_DESKTOP_NOTIFICATIONS);
     ASSERT_NE(option, nullptr);
     EXPECT_EQ(option->text(), QStringLiteral("デスクトップ通知(&N)"));
     EXPECT_TRUE(option->isCheckable());
@@ -129,7 +129,7 @@ TEST(Notifications, MenuOptionFollowsAndStoresTheSetting) {
     // Switched on now, a low battery is announced; switched off, it is not.
     h.router.SetStatus(MakeStatus(1, 10));
     ASSERT_TRUE(Poll(h));
-    EXPECT_EQ(h.notifyIcon.Messages().size(), c.checkedAtStart ? 0u : 1u);
+    EXPECT_EQ(h.trayIcon.DesktopNotifications().size(), c.checkedAtStart ? 0u : 1u);
 
     h.window.reset();  // the settings are saved when the window ends
     const std::string saved = std::string("app_notify=") + (c.checkedAtStart ? "0" : "1");

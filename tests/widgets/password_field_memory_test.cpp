@@ -6,8 +6,8 @@
 #include <QTest>
 #include <memory>
 
-#include "dialogs/edit_pass.h"
-#include "dialogs/option_dlg.h"
+#include "dialogs/options_dialog.h"
+#include "dialogs/password_edit.h"
 #include "platform/message_box.h"
 #include "support/process_memory.h"
 #include "support/window_harness.h"
@@ -35,7 +35,7 @@ TEST_F(PasswordFieldMemoryTest, TheDialogsFieldIsWipedWhenTheDialogGoes) {
   record->connect_domain = "192.168.0.1";
   {
     // Ordinary mode: the stored password is shown in the (disabled) field.
-    COptionDlg dialog(*record, nullptr, false, false, messages);
+    OptionsDialog dialog(*record, nullptr, false, false, messages);
     dialog.show();
     QApplication::processEvents();
     ASSERT_EQ(dialog.passwordEdit.text().size(), static_cast<qsizetype>(sizeof kPassword - 1));
@@ -53,7 +53,7 @@ TEST_F(PasswordFieldMemoryTest, TheDialogsFieldIsWipedWhenTheDialogGoes) {
 
 TEST_F(PasswordFieldMemoryTest, WipingOverwritesTheFieldsText) {
   if (test::kSanitized) GTEST_SKIP() << "the sanitizers' own memory is too large to search";
-  auto field = std::make_unique<CEditPass>();
+  auto field = std::make_unique<PasswordEdit>();
   field->setSecretText(SecretString(std::string_view(kPassword)));
   ASSERT_EQ(CopiesInMemory(Utf16Bytes(kPassword16)), 1u);
   field->wipe();
@@ -65,7 +65,7 @@ TEST_F(PasswordFieldMemoryTest, WipingOverwritesTheFieldsText) {
 }
 
 TEST_F(PasswordFieldMemoryTest, ReadingAndWipingTheField) {
-  CEditPass field;
+  PasswordEdit field;
   field.setSecretText(SecretString("pässwörd-𝄞"));
   EXPECT_EQ(field.text(), QStringLiteral("pässwörd-𝄞"));
   EXPECT_EQ(field.secretText(), "pässwörd-𝄞");

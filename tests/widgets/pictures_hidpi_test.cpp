@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/about_dlg.h"
+#include "dialogs/about_dialog.h"
 #include "platform/modal_runner.h"
 #include "res/draw/picture_painter.h"
 #include "res/picture_catalog.h"
@@ -177,7 +177,7 @@ TEST_F(HiDpiTest, TheWindowKeepsItsLayoutAndShowsPicturesForItsScreen) {
   for (double ratio : kRatios) {
     SCOPED_TRACE(ratio);
     WindowOn on(ratio);
-    CTessel3Dlg& w = on.harness.Open();
+    MainWindow& w = on.harness.Open();
     w.show();
     ASSERT_TRUE(on.harness.Settle());
     ASSERT_TRUE(test::ProcessUntil([&] { return w.devicePixelRatioF() == ratio; }));
@@ -190,23 +190,23 @@ TEST_F(HiDpiTest, TheWindowKeepsItsLayoutAndShowsPicturesForItsScreen) {
     } places[] = {
         {IDC_ANTENNA, {42, 40, 100, 100}},        {IDC_BATTERY, {173, 65, 120, 75}},
         {IDC_CONNECT_STATUS, {60, 150, 200, 20}}, {IDC_RELOAD, {5, 143, 40, 33}},
-        {IDC_DETAIL, {275, 143, 40, 33}},         {IDC_NOTIFY, {0, 180, 320, 20}},
+        {IDC_DETAIL, {275, 143, 40, 33}},         {IDC_NOTICE, {0, 180, 320, 20}},
     };
     for (const auto& p : places) EXPECT_EQ(w.GetDlgItem(p.id)->geometry(), p.place) << p.id;
 
     // Each control paints the picture drawn for this ratio, pixel for pixel.
-    auto& antenna = *w.GetDlgItemAs<CAntennaStatic>(IDC_ANTENNA);
+    auto& antenna = *w.GetDlgItemAs<AntennaIndicator>(IDC_ANTENNA);
     EXPECT_TRUE(Shows(antenna, LoadBitmap(antenna.model().PictureId(), ratio)));
-    auto& strip = *w.GetDlgItemAs<CConnectStatusStatic>(IDC_CONNECT_STATUS);
+    auto& strip = *w.GetDlgItemAs<ConnectionStrip>(IDC_CONNECT_STATUS);
     EXPECT_TRUE(Shows(strip, LoadBitmap(strip.PictureId(), ratio)));
-    auto& reload = *w.GetDlgItemAs<CBitmapButton>(IDC_RELOAD);
-    const char* suffix = reload.CurrentState() == CBitmapButton::ImageState::Focused ? "F" : "U";
+    auto& reload = *w.GetDlgItemAs<BitmapButton>(IDC_RELOAD);
+    const char* suffix = reload.CurrentState() == BitmapButton::ImageState::Focused ? "F" : "U";
     EXPECT_TRUE(
         Shows(reload, LoadButtonImage((std::string("BTN_RELOAD_") + suffix).c_str(), ratio)));
     // The battery: its picture under the caption's band.
     const QImage battery = Rgb(w.GetDlgItem(IDC_BATTERY)->grab());
     const QImage gauge =
-        Rgb(LoadBitmap(w.GetDlgItemAs<CBatteryStatic>(IDC_BATTERY)->model().PictureId(), ratio));
+        Rgb(LoadBitmap(w.GetDlgItemAs<BatteryIndicator>(IDC_BATTERY)->model().PictureId(), ratio));
     const int below = static_cast<int>(std::ceil(55 * ratio));
     EXPECT_EQ(battery.copy(0, below, battery.width(), battery.height() - below),
               gauge.copy(0, below, gauge.width(), gauge.height() - below));
@@ -224,12 +224,12 @@ QImage OnScreen(QWidget& window) {
 
 TEST_F(HiDpiTest, MovingToAScreenOfAnotherRatioRedrawsThePictures) {
   WindowOn on(1.0);
-  CTessel3Dlg& w = on.harness.Open();
+  MainWindow& w = on.harness.Open();
   w.show();
   ASSERT_TRUE(on.harness.Settle());
   ASSERT_TRUE(test::ProcessUntil([&] { return !OnScreen(w).isNull(); }));
   QWidget& antenna = *w.GetDlgItem(IDC_ANTENNA);
-  const int id = w.GetDlgItemAs<CAntennaStatic>(IDC_ANTENNA)->model().PictureId();
+  const int id = w.GetDlgItemAs<AntennaIndicator>(IDC_ANTENNA)->model().PictureId();
   auto shownAntenna = [&](double ratio) {
     const QPoint at = antenna.mapTo(&w, QPoint(0, 0)) * ratio;
     const QImage picture = Rgb(LoadBitmap(id, ratio));
@@ -250,13 +250,13 @@ TEST_F(HiDpiTest, TheAboutLogoIsDrawnForItsScreenWithItsRedKeyedOut) {
   for (double ratio : {1.5, 2.0}) {
     SCOPED_TRACE(ratio);
     ScriptedModalRunner modal;
-    CAboutDlg dialog(modal);
+    AboutDialog dialog(modal);
     dialog.show();
     dialog.windowHandle()->setScreen(ScreenWithRatio(ratio));
     ASSERT_TRUE(test::ProcessUntil([&] { return dialog.devicePixelRatioF() == ratio; }));
     const QImage shot = Rgb(dialog.grab());
     const QImage logo = Rgb(LoadBitmap(IDB_LOGO, ratio));
-    const QPoint at = CAboutDlg::kLogoPos * ratio;
+    const QPoint at = AboutDialog::kLogoPos * ratio;
     const QRgb key = qRgb(255, 0, 0);
     int mark = 0;
     for (int y = 0; y < logo.height() - 1; ++y) {

@@ -27,7 +27,7 @@ QPixmap Solid(QColor color, QSize size = {40, 33}) {
   return pixmap;
 }
 
-QColor Painted(CBitmapButton& button) {
+QColor Painted(BitmapButton& button) {
   return button.grab().toImage().pixelColor(5, 5);
 }
 
@@ -37,7 +37,7 @@ class BitmapButtonTest : public ::testing::Test {
 };
 
 TEST_F(BitmapButtonTest, PaintsTheImageOfItsState) {
-  using S = CBitmapButton::ImageState;
+  using S = BitmapButton::ImageState;
   const struct {
     bool enabled, focused, down;
     bool withFocusImage, withDisabledImage;
@@ -55,7 +55,7 @@ TEST_F(BitmapButtonTest, PaintsTheImageOfItsState) {
   for (const auto& c : cases) {
     QWidget window;
     auto* other = new QLineEdit(&window);  // takes the focus unless the case gives it away
-    auto* button = new CBitmapButton(QStringLiteral("BTN_RELOAD(&G)"), &window);
+    auto* button = new BitmapButton(QStringLiteral("BTN_RELOAD(&G)"), &window);
     button->move(0, 40);
     ASSERT_TRUE(button->LoadBitmaps(Solid(Qt::white), Solid(Qt::red),
                                     c.withFocusImage ? Solid(Qt::green) : QPixmap(),
@@ -75,7 +75,7 @@ TEST_F(BitmapButtonTest, PaintsTheImageOfItsState) {
 }
 
 TEST_F(BitmapButtonTest, SizesToItsNormalImage) {
-  CBitmapButton button;
+  BitmapButton button;
   EXPECT_FALSE(button.LoadBitmaps(QPixmap()));
   ASSERT_TRUE(button.LoadBitmaps(Solid(Qt::white, {60, 33}), Solid(Qt::red, {40, 20})));
   button.SizeToContent();
@@ -84,7 +84,7 @@ TEST_F(BitmapButtonTest, SizesToItsNormalImage) {
 }
 
 TEST_F(BitmapButtonTest, LoadsTheProgramsButtonImagesByName) {
-  CBitmapButton button;
+  BitmapButton button;
   EXPECT_TRUE(button.LoadBitmaps("BTN_SWITCH_U", "BTN_SWITCH_D", "BTN_SWITCH_F", "BTN_SWITCH_X"));
   button.SizeToContent();
   EXPECT_EQ(button.size(), QSize(60, 33));
@@ -93,7 +93,7 @@ TEST_F(BitmapButtonTest, LoadsTheProgramsButtonImagesByName) {
 
 TEST_F(BitmapButtonTest, MnemonicClicksAndTheNameHasNoAmpersand) {
   QWidget window;
-  auto* button = new CBitmapButton(QStringLiteral("BTN_RELOAD(&G)"), &window);
+  auto* button = new BitmapButton(QStringLiteral("BTN_RELOAD(&G)"), &window);
   button->LoadBitmaps(Solid(Qt::white));
   button->SizeToContent();
   window.show();

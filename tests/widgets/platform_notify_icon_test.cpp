@@ -1,4 +1,4 @@
-// The notification icon behind its interface, and the menus it and the window use.
+// The tray icon behind its interface, and the menus it and the window use.
 #include <gtest/gtest.h>
 
 #include <malloc.h>
@@ -24,7 +24,7 @@
 #endif
 
 #include "platform/menu_builder.h"
-#include "platform/notify_icon.h"
+#include "platform/tray_icon.h"
 
 namespace korvo {
 namespace {
@@ -37,12 +37,12 @@ QApplication& App() {
   return *app;
 }
 
-class NotifyIconTest : public ::testing::Test {
+class TrayIconTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { App(); }
 };
 
-TEST_F(NotifyIconTest, MainMenuFromItsResource) {
+TEST_F(TrayIconTest, MainMenuFromItsResource) {
   QWidget window;
   QMenuBar* bar = BuildMenuBar(167, &window);
   ASSERT_NE(bar, nullptr);
@@ -71,8 +71,8 @@ TEST_F(NotifyIconTest, MainMenuFromItsResource) {
   EXPECT_EQ(BuildPopupMenu(174, 1, &window), nullptr);
 }
 
-TEST_F(NotifyIconTest, RecorderFollowsIconTooltipAndRemoval) {
-  RecordingNotifyIcon icon;
+TEST_F(TrayIconTest, RecorderFollowsIconTooltipAndRemoval) {
+  RecordingTrayIcon icon;
   EXPECT_TRUE(icon.Add(244, QStringLiteral("情報の取得に失敗しました。")));
   EXPECT_TRUE(icon.Visible());
   icon.Modify(326, QStringLiteral("接続状態： WiMAX\nバッテリ残量： 80％"));
@@ -81,22 +81,22 @@ TEST_F(NotifyIconTest, RecorderFollowsIconTooltipAndRemoval) {
   icon.Remove();
   EXPECT_FALSE(icon.Visible());
   ASSERT_EQ(icon.Calls().size(), 3u);
-  EXPECT_EQ(icon.Calls()[0].kind, RecordingNotifyIcon::Call::Add);
+  EXPECT_EQ(icon.Calls()[0].kind, RecordingTrayIcon::Call::Add);
   EXPECT_EQ(icon.Calls()[0].iconId, 244);
-  EXPECT_EQ(icon.Calls()[2].kind, RecordingNotifyIcon::Call::Remove);
+  EXPECT_EQ(icon.Calls()[2].kind, RecordingTrayIcon::Call::Remove);
 
   icon.SetAvailable(false);  // no tray host: Add reports it
   EXPECT_FALSE(icon.Add(244, QString()));
-  icon.ShowMessage(QStringLiteral("Korvo WiMAX Tool"), QStringLiteral("休止状態中"));
-  ASSERT_EQ(icon.Messages().size(), 1u);
-  EXPECT_EQ(icon.Messages()[0].second, QStringLiteral("休止状態中"));
+  icon.ShowDesktopNotification(QStringLiteral("Korvo WiMAX Tool"), QStringLiteral("休止状態中"));
+  ASSERT_EQ(icon.DesktopNotifications().size(), 1u);
+  EXPECT_EQ(icon.DesktopNotifications()[0].second, QStringLiteral("休止状態中"));
 }
 
-TEST_F(NotifyIconTest, ClicksAndTheMenuKeptCurrent) {
+TEST_F(TrayIconTest, ClicksAndTheMenuKeptCurrent) {
   QWidget window;
   std::unique_ptr<QMenu> menu(BuildPopupMenu(174, 0, &window));
   ASSERT_NE(menu, nullptr);
-  RecordingNotifyIcon icon;
+  RecordingTrayIcon icon;
   icon.SetContextMenu(menu.get());
   EXPECT_EQ(icon.MenuTexts(), (QStringList{"元のサイズに戻す(&R)", "", "終了(&X)"}));
 
@@ -125,9 +125,9 @@ TEST_F(NotifyIconTest, ClicksAndTheMenuKeptCurrent) {
   EXPECT_TRUE(icon.MenuTexts().isEmpty());
 }
 
-TEST_F(NotifyIconTest, SystemTrayWithoutAHostDoesNotFail) {
+TEST_F(TrayIconTest, SystemTrayWithoutAHostDoesNotFail) {
   // The offscreen platform has no tray host.
-  SystemTrayNotifyIcon icon;
+  QtTrayIcon icon;
   EXPECT_FALSE(icon.IsAvailable());
   EXPECT_FALSE(icon.Add(244, QStringLiteral("情報の取得に失敗しました。")));
   icon.Modify(291, QStringLiteral("休止状態中"));
@@ -150,8 +150,8 @@ size_t AllocatedBytes() {
 #endif
 }
 
-TEST_F(NotifyIconTest, SystemTrayKeepsOnePictureAndNoMemoryPerPoll) {
-  SystemTrayNotifyIcon icon;
+TEST_F(TrayIconTest, SystemTrayKeepsOnePictureAndNoMemoryPerPoll) {
+  QtTrayIcon icon;
   icon.Add(244, QStringLiteral("取得中..."));
   EXPECT_EQ(icon.IconId(), 244);
   EXPECT_EQ(icon.tray().icon().cacheKey(), LoadIcon(244).cacheKey());
@@ -181,8 +181,8 @@ TEST_F(NotifyIconTest, SystemTrayKeepsOnePictureAndNoMemoryPerPoll) {
   EXPECT_EQ(icon.tray().icon().cacheKey(), LoadIcon(332).cacheKey());
 }
 
-TEST_F(NotifyIconTest, SystemTrayCountsLeftClicksAndADoubleClickAsTwo) {
-  SystemTrayNotifyIcon icon;
+TEST_F(TrayIconTest, SystemTrayCountsLeftClicksAndADoubleClickAsTwo) {
+  QtTrayIcon icon;
   int clicks = 0;
   icon.OnActivated([&] { ++clicks; });
   const std::pair<QSystemTrayIcon::ActivationReason, int> cases[] = {

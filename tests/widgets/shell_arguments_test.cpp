@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "app/tessel3_app.h"
+#include "app/application.h"
 
 namespace korvo {
 namespace {

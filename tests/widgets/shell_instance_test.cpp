@@ -198,7 +198,7 @@ class ShellProcessTest : public ::testing::Test {
     return fds;
   }
 
-  // A display of its own, reachable only through its local socket (with a notification area
+  // A display of its own, reachable only through its local socket (with a tray
   // when `tray`); false when one of the tools is missing.
   bool OpenDisplay(bool tray) {
     for (const char* tool : {"Xvfb", "trayer", "xdotool"}) {
@@ -301,7 +301,7 @@ TEST_F(ShellProcessTest, SessionEndSignalSavesTheSettingsAndEndsWithStatusZero) 
     WriteSettings("");
     QProcess& program = StartFirst();
     // Its show request answered: the program is in its event loop, which offscreen is the
-    // box that says the notification area is missing. The session's end closes it too.
+    // box that says the tray is missing. The session's end closes it too.
     QProcess& second = Start({});
     ASSERT_TRUE(Finished(second));
     ASSERT_TRUE(Said(program, "show request"));
@@ -316,7 +316,7 @@ TEST_F(ShellProcessTest, SessionEndSignalSavesTheSettingsAndEndsWithStatusZero) 
   }
 }
 
-// On a display with a notification area the window opens at once, and its layout tick makes
+// On a display with a tray the window opens at once, and its layout tick makes
 // the start-up entry follow app_startup; SIGTERM then ends it as the exit command does.
 TEST_F(ShellProcessTest, StartupEntryFollowsTheSettingOnADesktopWithATray) {
   if (!OpenDisplay(true)) GTEST_SKIP() << "Xvfb, trayer or xdotool is missing";
@@ -528,7 +528,7 @@ class StartupMonitor {
 };
 
 TEST_F(ShellProcessTest, ASecondLaunchFromAMenuIsCompletedByTheRunningInstance) {
-  // No notification area: the window is shown at once (with the box that says so).
+  // No tray: the window is shown at once (with the box that says so).
   if (!OpenDisplay(false)) GTEST_SKIP() << "Xvfb, trayer or xdotool is missing";
   if (QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty()) {
     GTEST_SKIP() << "xprop is missing";

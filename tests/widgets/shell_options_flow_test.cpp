@@ -6,10 +6,10 @@
 
 #include <QFile>
 
+#include "app/main_window.h"
 #include "app/program_dialogs.h"
-#include "app/tessel3_dlg.h"
 #include "base/encodings.h"
-#include "dialogs/option_dlg.h"
+#include "dialogs/options_dialog.h"
 #include "res/resource_ids.h"
 #include "router/router_client.h"
 #include "settings/atomic_file.h"
@@ -68,18 +68,18 @@ class OptionsFlowTest : public ::testing::Test {
     router->SetState(state);
   }
 
-  CTessel3Dlg& Open() {
+  MainWindow& Open() {
     WindowServices services;
     services.router = link.get();
     services.clock = &clock;
     services.messages = &messages;
     services.modal = &modal;
     services.urls = &urls;
-    services.notifyIcon = &notifyIcon;
+    services.trayIcon = &trayIcon;
     services.dialogs = &dialogs;
     services.settingsFiles = files;
     services.updateStartupShortcut = [](bool) {};
-    window = std::make_unique<CTessel3Dlg>(std::move(services));
+    window = std::make_unique<MainWindow>(std::move(services));
     window->OnInitDialog();
     return *window;
   }
@@ -88,9 +88,9 @@ class OptionsFlowTest : public ::testing::Test {
 
   // The options dialog's next run: `check` sees it as shown, then `password` is typed and
   // the dialog is confirmed with OK.
-  void Answer(std::function<void(COptionDlg&)> check, const QString& password) {
+  void Answer(std::function<void(OptionsDialog&)> check, const QString& password) {
     modal.QueueScript([check, password](QDialog& shown) {
-      auto* dialog = qobject_cast<COptionDlg*>(&shown);
+      auto* dialog = qobject_cast<OptionsDialog*>(&shown);
       ASSERT_NE(dialog, nullptr);
       if (check) check(*dialog);
       dialog->passwordEdit.setText(password);
@@ -116,9 +116,9 @@ class OptionsFlowTest : public ::testing::Test {
   ScriptedMessageBoxes messages;
   ScriptedModalRunner modal;
   RecordingUrlOpener urls;
-  RecordingNotifyIcon notifyIcon;
+  RecordingTrayIcon trayIcon;
   ProgramDialogs dialogs{messages, modal};
-  std::unique_ptr<CTessel3Dlg> window;
+  std::unique_ptr<MainWindow> window;
 };
 
 struct RetryCase {
@@ -133,14 +133,14 @@ TEST_P(RefusedCommandTest, AsksForThePasswordOnceAndRepeatsTheCommand) {
   const RetryCase c = GetParam();
   {
     SetAdmin("right");
-    CTessel3Dlg& w = Open();
+    MainWindow& w = Open();
     ASSERT_TRUE(ProcessUntil(
         [&] { return Settled() && w.controller().appState.current == AppState::Idle; }));
     router->ClearRequests();
 
     messages.QueueAnswer(MsgAnswer::Ok);  // "再起動を実行しますか？"
     Answer(
-        [](COptionDlg& d) {
+        [](OptionsDialog& d) {
           EXPECT_TRUE(d.retryMode);
           EXPECT_FALSE(d.setupMode);
           EXPECT_TRUE(d.passwordEdit.isEnabled());
@@ -156,7 +156,7 @@ TEST_P(RefusedCommandTest, AsksForThePasswordOnceAndRepeatsTheCommand) {
     test::ProcessPending();
 
     EXPECT_EQ(messages.ShownIds(), (std::vector<int>{110, 165}));
-    EXPECT_EQ(modal.Runs(), std::vector<QString>{QStringLiteral("COptionDlg")});
+    EXPECT_EQ(modal.Runs(), std::vector<QString>{QStringLiteral("OptionsDialog")});
     EXPECT_EQ(w.controller().settings.connect_rt_pw, c.typed);
     EXPECT_EQ(Count("GET /index.cgi/info_btn HTTP/1.0"), 2u);
     EXPECT_EQ(Count("POST /index.cgi/info_btn_reboot HTTP/1.1"), c.rebooted ? 1u : 0u);
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Typed, RefusedCommandTest,
 TEST_F(OptionsFlowTest, FirstAdministratorPasswordIsAskedUntilTheRouterTakesIt) {
   SetAdmin("");  // the router shows its password setup page
   Answer(
-      [this](COptionDlg& d) {
+      [this](OptionsDialog& d) {
         EXPECT_TRUE(d.setupMode);
         EXPECT_FALSE(d.addressEdit.isEnabled());
         EXPECT_TRUE(d.passwordEdit.isEnabled());
@@ -191,13 +191,13 @@ TEST_F(OptionsFlowTest, FirstAdministratorPasswordIsAskedUntilTheRouterTakesIt) 
       },
       QStringLiteral("first-try"));
   Answer(
-      [this](COptionDlg& d) {
+      [this](OptionsDialog& d) {
         EXPECT_TRUE(d.setupMode);
         EXPECT_EQ(d.passwordEdit.text(), QString());  // the old password back in place
         router->SetFault(sim::Fault::None);
       },
       QStringLiteral("Fresh-pw_9"));
-  CTessel3Dlg& w = Open();
+  MainWindow& w = Open();
   ASSERT_TRUE(ProcessUntil([&] {
     return modal.Runs().size() == 2 && !w.controller().optionsOpen && Settled() &&
            w.controller().appState.current == AppState::Idle;
@@ -219,9 +219,9 @@ TEST_F(OptionsFlowTest, FirstAdministratorPasswordIsAskedUntilTheRouterTakesIt) 
 
 TEST_F(OptionsFlowTest, NewPasswordTheDiskCouldNotTakeIsUsedForTheSessionAndSavedAtTheExit) {
   SetAdmin("");
-  Answer([](COptionDlg& d) { EXPECT_TRUE(d.setupMode); }, QStringLiteral("Fresh-pw_9"));
+  Answer([](OptionsDialog& d) { EXPECT_TRUE(d.setupMode); }, QStringLiteral("Fresh-pw_9"));
   SetWriteFaultForTesting(&DiskFull);
-  CTessel3Dlg& w = Open();
+  MainWindow& w = Open();
   ASSERT_TRUE(ProcessUntil(
       [&] { return modal.Runs().size() == 1 && !w.controller().optionsOpen && Settled(); }));
 

@@ -28,9 +28,9 @@
 #include <vector>
 
 #include "app/history_window.h"
-#include "dialogs/about_dlg.h"
-#include "dialogs/option_dlg.h"
-#include "dialogs/version_detail_dlg.h"
+#include "dialogs/about_dialog.h"
+#include "dialogs/options_dialog.h"
+#include "dialogs/version_details_dialog.h"
 #include "platform/message_box.h"
 #include "platform/modal_runner.h"
 #include "platform/palette.h"
@@ -222,7 +222,7 @@ class ThemeContrastTest : public ::testing::TestWithParam<std::string> {
 TEST_P(ThemeContrastTest, MainWindowTexts) {
   test::WindowHarness h;
   h.router.SetStatus(test::MakeStatus(5, 48, 2, 4));
-  CTessel3Dlg& w = h.Open();
+  MainWindow& w = h.Open();
   w.show();
   ASSERT_TRUE(h.Settle());
   w.ToggleDetailArea();  // open: the detail lines and the three text buttons
@@ -233,12 +233,12 @@ TEST_P(ThemeContrastTest, MainWindowTexts) {
   size_t buttons = 0;
   for (const Sample& s : samples) buttons += s.what.rfind("button ", 0) == 0;
   EXPECT_EQ(buttons, 3u);
-  // The drop-downs of the menu bar and the notification icon's menu.
+  // The drop-downs of the menu bar and the tray icon's menu.
   for (QAction* title : w.menuBar()->actions()) {
     for (const Sample& s : MenuTexts(*title->menu())) samples.push_back(s);
   }
-  ASSERT_NE(w.notifyMenu(), nullptr);
-  for (const Sample& s : MenuTexts(*w.notifyMenu())) samples.push_back(s);
+  ASSERT_NE(w.trayMenu(), nullptr);
+  for (const Sample& s : MenuTexts(*w.trayMenu())) samples.push_back(s);
 
   // The four detail lines, on the detail area.
   QWidget& client = w.clientArea();
@@ -249,14 +249,14 @@ TEST_P(ThemeContrastTest, MainWindowTexts) {
   const QImage without = Rgb(client.grab());
   lines = kept;
   for (size_t i = 0; i < lines.size(); ++i) {
-    const QRect line(CTessel3Dlg::kDetailLineX, 180 + CTessel3Dlg::kDetailLineTops[i], 300, 14);
+    const QRect line(MainWindow::kDetailLineX, 180 + MainWindow::kDetailLineTops[i], 300, 14);
     samples.push_back({"detail line " + lines[i], TextContrast(with, without, line)});
   }
   // The program's name on the panel.
   samples.push_back({"panel name", ContrastOnGround(with, QRect(8, 4, 120, 14))});
 
   // The notice bar.
-  auto& notice = *w.GetDlgItemAs<CNotifyStatic>(IDC_NOTIFY);
+  auto& notice = *w.GetDlgItemAs<NoticeBar>(IDC_NOTICE);
   notice.text = QStringLiteral("情報の取得に失敗しました。");
   const QImage noticeWith = Rgb(notice.grab());
   notice.text.clear();
@@ -279,7 +279,7 @@ TEST_P(ThemeContrastTest, MainWindowTexts) {
   }
 
   // The battery's figures: white set on their own black edge.
-  auto& battery = *w.GetDlgItemAs<CBatteryStatic>(IDC_BATTERY);
+  auto& battery = *w.GetDlgItemAs<BatteryIndicator>(IDC_BATTERY);
   const QImage figures = Rgb(battery.grab());
   const QImage gauge = Rgb(LoadBitmap(battery.model().PictureId()));
   double lightest = 0, darkest = 1;
@@ -298,7 +298,7 @@ TEST_P(ThemeContrastTest, MainWindowTexts) {
 
 TEST_P(ThemeContrastTest, MainWindowKeepsItsLightLookUnderEveryPalette) {
   test::WindowHarness h;
-  CTessel3Dlg& w = h.Open();
+  MainWindow& w = h.Open();
   w.show();
   ASSERT_TRUE(h.Settle());
   const QImage shown = Rgb(w.grab());
@@ -324,7 +324,7 @@ TEST_P(ThemeContrastTest, OptionsDialogInEveryMode) {
     AppSettings record;
     record.connect_rt_pw = mode.stored;
     record.connect_domain = "192.168.100.1";
-    COptionDlg dialog(record, nullptr, mode.setup, mode.retry, messages);
+    OptionsDialog dialog(record, nullptr, mode.setup, mode.retry, messages);
     dialog.show();
     test::ProcessPending();
     ExpectReadable(ControlTexts(dialog), 5);
@@ -333,12 +333,12 @@ TEST_P(ThemeContrastTest, OptionsDialogInEveryMode) {
 
 TEST_P(ThemeContrastTest, AboutAndVersionDetails) {
   ScriptedModalRunner modal;
-  CAboutDlg about(modal);
+  AboutDialog about(modal);
   about.show();
   test::ProcessPending();
   // The version, the copyright, OK and the "詳細..." link.
   ExpectReadable(ControlTexts(about), 4);
-  VersionDetailDlg detail;
+  VersionDetailsDialog detail;
   detail.show();
   test::ProcessPending();
   ExpectReadable(ControlTexts(detail), 2);

@@ -1,5 +1,5 @@
 // The main window's commands: the router buttons' questions, the two check-mark options, the
-// close box and exits, the notification icon and its menu, the remembered position, the
+// close box and exits, the tray icon and its menu, the remembered position, the
 // options flow and the online help.
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ const QString kMinimise = QStringLiteral("最小化(&N)");
 const QString kRestore = QStringLiteral("元のサイズに戻す(&R)");
 const QString kExit = QStringLiteral("終了(&X)");
 
-void Choose(CTessel3Dlg& w, int commandId) {
+void Choose(MainWindow& w, int commandId) {
   QAction* action = FindCommand(w.menuBar(), commandId);
   ASSERT_NE(action, nullptr) << commandId;
   action->trigger();
@@ -50,7 +50,7 @@ TEST(WindowCommands, RouterButtonsAskFirstAndCancelDoesNothing) {
     SCOPED_TRACE(testing::Message()
                  << "button " << c.button << " answer " << static_cast<int>(c.answer));
     WindowHarness h;
-    CTessel3Dlg& w = h.Open();
+    MainWindow& w = h.Open();
     w.show();
     w.ToggleDetailArea();
     ASSERT_TRUE(h.Settle());
@@ -77,7 +77,7 @@ TEST(WindowCommands, RouterButtonsAskFirstAndCancelDoesNothing) {
 
 TEST(WindowCommands, ButtonsAreRefusedOutsideTheirStates) {
   WindowHarness h;
-  CTessel3Dlg& w = h.Open();
+  MainWindow& w = h.Open();
   // Still Initial: the first poll's end step has not run.
   h.messages.QueueAnswer(MsgAnswer::Ok);
   w.controller().OnButton(IDC_REBOOT);
@@ -89,7 +89,7 @@ TEST(WindowCommands, ButtonsAreRefusedOutsideTheirStates) {
 
 TEST(WindowCommands, KeepTaskAsksBeforeSwitchingOnAndNotOff) {
   WindowHarness h;
-  CTessel3Dlg& w = h.Open();
+  MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());
   ASSERT_TRUE(w.ArrangeLayout());
   EXPECT_FALSE(w.IsMenuChecked(ID_TOGGLE_KEEP_TASK));
@@ -114,7 +114,7 @@ TEST(WindowCommands, KeepTaskAsksBeforeSwitchingOnAndNotOff) {
 
 TEST(WindowCommands, StartupEntryFollowsTheSettingAtStartAndEachToggle) {
   WindowHarness h("[application_info]\napp_startup=1\napp_keep_task=1\n");
-  CTessel3Dlg& w = h.Open();
+  MainWindow& w = h.Open();
   ASSERT_TRUE(test::ProcessUntil([&] { return !h.startupShortcut.empty(); }));
   EXPECT_EQ(h.startupShortcut, std::vector<bool>{true});
   EXPECT_TRUE(w.IsMenuChecked(ID_TOGGLE_STARTUP));
@@ -141,14 +141,14 @@ TEST(WindowCommands, CloseBoxHidesOrEndsByKeepTaskAndExitAlwaysEnds) {
       {"[application_info]\napp_keep_task=1\n", true, 0, false},
       {"[application_info]\napp_keep_task=1\n", true, ID_EXIT, true},
       {"[application_info]\napp_keep_task=1\n", true, ID_TRAY_EXIT, true},
-      // No notification area: a hidden window could not be reached again.
+      // No tray: a hidden window could not be reached again.
       {"[application_info]\napp_keep_task=1\n", false, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.ini << " tray " << c.trayAvailable << " " << c.command);
     WindowHarness h(c.ini);
-    h.notifyIcon.SetAvailable(c.trayAvailable);
-    CTessel3Dlg& w = h.Open();
+    h.trayIcon.SetAvailable(c.trayAvailable);
+    MainWindow& w = h.Open();
     ASSERT_TRUE(h.Settle());
     w.show();
     QSignalSpy finished(&w, &QDialog::finished);
@@ -171,41 +171,41 @@ TEST(WindowCommands, CloseBoxHidesOrEndsByKeepTaskAndExitAlwaysEnds) {
   }
 }
 
-TEST(WindowCommands, NotificationIconFollowsTheStatus) {
+TEST(WindowCommands, TrayIconFollowsTheStatus) {
   WindowHarness h;
   h.router.SetStatus(test::MakeStatus(2, 20, 2, 6));
   h.Open();
-  ASSERT_FALSE(h.notifyIcon.Calls().empty());
-  EXPECT_EQ(h.notifyIcon.Calls().front().kind, RecordingNotifyIcon::Call::Add);
-  EXPECT_EQ(h.notifyIcon.IconId(), IDI_SMALL);
-  EXPECT_EQ(h.notifyIcon.Tip().toStdString(), "情報の取得に失敗しました。");
+  ASSERT_FALSE(h.trayIcon.Calls().empty());
+  EXPECT_EQ(h.trayIcon.Calls().front().kind, RecordingTrayIcon::Call::Add);
+  EXPECT_EQ(h.trayIcon.IconId(), IDI_SMALL);
+  EXPECT_EQ(h.trayIcon.Tip().toStdString(), "情報の取得に失敗しました。");
   ASSERT_TRUE(h.Settle());
   EXPECT_EQ(
-      h.notifyIcon.Tip().toStdString(),
+      h.trayIcon.Tip().toStdString(),
       "接続状態： WiMAX\n通信強度： 強い\nバッテリ残量： 20％\nバッテリ残量が低下しています。");
-  EXPECT_EQ(h.notifyIcon.IconId(), 332);
+  EXPECT_EQ(h.trayIcon.IconId(), 332);
 
   // The window's end takes the icon away.
   h.window.reset();
-  EXPECT_FALSE(h.notifyIcon.Visible());
+  EXPECT_FALSE(h.trayIcon.Visible());
 }
 
-TEST(WindowCommands, NotificationMenuTextsFollowTheWindow) {
+TEST(WindowCommands, TrayMenuTextsFollowTheWindow) {
   WindowHarness h;
-  CTessel3Dlg& w = h.Open();
+  MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());
-  EXPECT_EQ(h.notifyIcon.MenuTexts(), (QStringList{kRestore, QString(), kExit}));
+  EXPECT_EQ(h.trayIcon.MenuTexts(), (QStringList{kRestore, QString(), kExit}));
   w.show();
   test::ProcessPending();
   // Kept current without opening: panels may read the menu before it shows.
-  EXPECT_EQ(h.notifyIcon.MenuTexts().front(), kMinimise);
+  EXPECT_EQ(h.trayIcon.MenuTexts().front(), kMinimise);
   w.hide();
-  EXPECT_EQ(h.notifyIcon.OpenMenu().front(), kRestore);
+  EXPECT_EQ(h.trayIcon.OpenMenu().front(), kRestore);
 
   // Exit is grey while the About dialog is open.
   bool exitEnabledDuringAbout = true;
   h.modal.QueueScript([&](QDialog&) {
-    for (QAction* action : h.notifyIcon.Menu()->actions()) {
+    for (QAction* action : h.trayIcon.Menu()->actions()) {
       if (action->text() == kExit) exitEnabledDuringAbout = action->isEnabled();
     }
   });
@@ -213,25 +213,25 @@ TEST(WindowCommands, NotificationMenuTextsFollowTheWindow) {
   EXPECT_EQ(h.dialogs.aboutRuns, 1);
   EXPECT_FALSE(exitEnabledDuringAbout);
   EXPECT_TRUE(w.aboutClosed);
-  EXPECT_TRUE(h.notifyIcon.ChooseMenuItem(kExit));
+  EXPECT_TRUE(h.trayIcon.ChooseMenuItem(kExit));
 }
 
 TEST(WindowCommands, LeftClickShowsAHiddenWindowAndMinimisesAShownOne) {
   WindowHarness h;
-  CTessel3Dlg& w = h.Open();
+  MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());
-  h.notifyIcon.Click();
+  h.trayIcon.Click();
   ASSERT_TRUE(test::ProcessUntil([&] { return w.isVisible(); }));
   EXPECT_FALSE(w.isMinimized());
-  h.notifyIcon.Click();
+  h.trayIcon.Click();
   ASSERT_TRUE(test::ProcessUntil([&] { return w.isMinimized(); }));
-  h.notifyIcon.Click();
+  h.trayIcon.Click();
   ASSERT_TRUE(test::ProcessUntil([&] { return !w.isMinimized() && w.isVisible(); }));
 }
 
 TEST(WindowCommands, PositionFollowsMovesButNotWhileMinimisedAndIsSaved) {
   WindowHarness h("[application_info]\nwindow_pos_x=40\nwindow_pos_y=30\n");
-  CTessel3Dlg& w = h.Open();
+  MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());
   EXPECT_EQ(w.windowPos, QPoint(40, 30));
   EXPECT_EQ(w.pos(), QPoint(40, 30));
@@ -252,7 +252,7 @@ TEST(WindowCommands, PositionFollowsMovesButNotWhileMinimisedAndIsSaved) {
 
 TEST(WindowCommands, OptionsFlowCopiesTheRecordAndPolls) {
   WindowHarness h;
-  CTessel3Dlg& w = h.Open();
+  MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());
   const size_t polls = h.router.Count("fetch");
   const std::string domain = w.controller().settings.connect_domain;
@@ -286,7 +286,7 @@ TEST(WindowCommands, SetupModeRetriesARefusedPasswordWithTheOldOneBack) {
   h.router.PushPassword(kLinkRefused);
   h.AcceptOptions([](AppSettings& record) { record.connect_rt_pw = "first-try"; });
   h.AcceptOptions([](AppSettings& record) { record.connect_rt_pw = "second-try"; });
-  CTessel3Dlg& w = h.Open();
+  MainWindow& w = h.Open();
   ASSERT_TRUE(test::ProcessUntil([&] { return h.dialogs.optionsRuns.size() == 2; }));
   ASSERT_TRUE(h.Settle());
 
@@ -315,7 +315,7 @@ TEST(WindowCommands, SetupModeSaveFailureSaysSoAndDoesNotPoll) {
 
 TEST(WindowCommands, RefusedCommandAsksForThePasswordOnceAndRepeatsIt) {
   WindowHarness h;
-  CTessel3Dlg& w = h.Open();
+  MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());
   h.router.PushCommand(kLinkRefused);
   h.router.PushCommand(kLinkRefused);
@@ -326,13 +326,13 @@ TEST(WindowCommands, RefusedCommandAsksForThePasswordOnceAndRepeatsIt) {
   EXPECT_EQ(h.messages.ShownIds(), std::vector<int>{165}) << "asked once only";
   ASSERT_EQ(h.dialogs.optionsRuns.size(), 1u);
   EXPECT_TRUE(h.dialogs.optionsRuns[0].retryMode);
-  EXPECT_EQ(w.GetDlgItemAs<CNotifyStatic>(IDC_NOTIFY)->text.toStdString(),
+  EXPECT_EQ(w.GetDlgItemAs<NoticeBar>(IDC_NOTICE)->text.toStdString(),
             "管理者パスワードが違います。");
 }
 
 TEST(WindowCommands, OnlineHelpOpensTheMakersPage) {
   WindowHarness h("[router_info]\nmaker_host=127.0.0.1:8081\n");
-  CTessel3Dlg& w = h.Open();
+  MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());
   Choose(w, ID_HELP_ONLINE);
   EXPECT_EQ(

@@ -34,10 +34,10 @@ QString Mnemonic(const QString& text) {
 TEST(WindowDesktop, WhereMinimiseDoesNothingTheToggleHidesAndShowsAgain) {
   struct Case {
     bool tookEffect;
-    CTessel3Dlg::MinimizeSupport learnt;
+    MainWindow::MinimizeSupport learnt;
   };
-  for (const Case c : {Case{true, CTessel3Dlg::MinimizeSupport::Works},
-                       Case{false, CTessel3Dlg::MinimizeSupport::Missing}}) {
+  for (const Case c : {Case{true, MainWindow::MinimizeSupport::Works},
+                       Case{false, MainWindow::MinimizeSupport::Missing}}) {
     SCOPED_TRACE(c.tookEffect ? "minimise works" : "minimise does nothing");
     WindowHarness h;
     int checks = 0;
@@ -45,33 +45,33 @@ TEST(WindowDesktop, WhereMinimiseDoesNothingTheToggleHidesAndShowsAgain) {
       ++checks;
       return c.tookEffect;
     };
-    CTessel3Dlg& w = h.Open();
+    MainWindow& w = h.Open();
     ASSERT_TRUE(h.Settle());
     w.show();
     test::ProcessPending();
-    EXPECT_EQ(h.notifyIcon.OpenMenu().front(), kMinimise);
+    EXPECT_EQ(h.trayIcon.OpenMenu().front(), kMinimise);
 
-    h.notifyIcon.Click();
+    h.trayIcon.Click();
     ASSERT_TRUE(test::ProcessUntil([&] { return checks == 1; }));
     test::ProcessPending();
     EXPECT_EQ(w.minimizeSupport, c.learnt);
     if (c.tookEffect) {
       EXPECT_TRUE(w.isMinimized());
     } else {
-      EXPECT_FALSE(w.isVisible()) << "hidden to the notification area";
+      EXPECT_FALSE(w.isVisible()) << "hidden to the tray";
       EXPECT_FALSE(w.isMinimized()) << "so it comes back as it was";
     }
-    EXPECT_EQ(h.notifyIcon.OpenMenu().front(), kRestore) << "the menu says what comes next";
+    EXPECT_EQ(h.trayIcon.OpenMenu().front(), kRestore) << "the menu says what comes next";
 
-    h.notifyIcon.Click();
+    h.trayIcon.Click();
     ASSERT_TRUE(test::ProcessUntil([&] { return w.isVisible() && !w.isMinimized(); }));
-    EXPECT_EQ(h.notifyIcon.OpenMenu().front(), kMinimise);
+    EXPECT_EQ(h.trayIcon.OpenMenu().front(), kMinimise);
 
-    // What was learnt holds: no second look, straight to the notification area or minimised.
-    ASSERT_TRUE(h.notifyIcon.ChooseMenuItem(kMinimise));
+    // What was learnt holds: no second look, straight to the tray or minimised.
+    ASSERT_TRUE(h.trayIcon.ChooseMenuItem(kMinimise));
     ASSERT_TRUE(test::ProcessUntil([&] { return !w.isVisible() || w.isMinimized(); }));
     EXPECT_EQ(w.isVisible(), c.tookEffect);
-    QTest::qWait(CTessel3Dlg::kMinimizeCheckMs + 100);  // past the time of a second look
+    QTest::qWait(MainWindow::kMinimizeCheckMs + 100);  // past the time of a second look
     EXPECT_EQ(checks, 1);
   }
 }
@@ -83,26 +83,26 @@ TEST(WindowDesktop, ARestoreBeforeTheCheckLeavesNothingToDecide) {
     ++checks;
     return false;
   };
-  CTessel3Dlg& w = h.Open();
+  MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());
   w.show();
-  h.notifyIcon.Click();
+  h.trayIcon.Click();
   ASSERT_TRUE(test::ProcessUntil([&] { return w.isMinimized(); }));
-  h.notifyIcon.Click();  // back before the minimise was looked at
+  h.trayIcon.Click();  // back before the minimise was looked at
   ASSERT_TRUE(test::ProcessUntil([&] { return w.isVisible() && !w.isMinimized(); }));
-  QTest::qWait(CTessel3Dlg::kMinimizeCheckMs + 100);  // past the time of a second look
+  QTest::qWait(MainWindow::kMinimizeCheckMs + 100);  // past the time of a second look
   EXPECT_EQ(checks, 0);
   EXPECT_TRUE(w.isVisible());
-  EXPECT_EQ(w.minimizeSupport, CTessel3Dlg::MinimizeSupport::Unknown);
+  EXPECT_EQ(w.minimizeSupport, MainWindow::MinimizeSupport::Unknown);
 }
 
-TEST(WindowDesktop, WithoutANotificationAreaTheWindowIsNeverHidden) {
+TEST(WindowDesktop, WithoutATrayTheWindowIsNeverHidden) {
   WindowHarness h;
-  h.notifyIcon.SetAvailable(false);
-  CTessel3Dlg& w = h.Open();
+  h.trayIcon.SetAvailable(false);
+  MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());
   w.show();
-  w.minimizeSupport = CTessel3Dlg::MinimizeSupport::Missing;
+  w.minimizeSupport = MainWindow::MinimizeSupport::Missing;
   w.OnCommand(ID_TRAY_RESTORE);
   test::ProcessPending();
   EXPECT_TRUE(w.isVisible());
@@ -132,7 +132,7 @@ TEST(WindowDesktop, EveryMnemonicIsUsedOnceWhereItIsPressed) {
 
   // The main window: the menu bar's popups and every button, with all buttons shown.
   WindowHarness h;
-  CTessel3Dlg& w = h.Open();
+  MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());
   std::map<QString, QString> seen;
   for (QAction* popup : w.menuBar()->actions()) {
@@ -151,7 +151,7 @@ TEST(WindowDesktop, EveryMnemonicIsUsedOnceWhereItIsPressed) {
 
 TEST(WindowDesktop, AltSOpensTheSystemMenuWhileTheSwitchButtonIsShown) {
   WindowHarness h;
-  CTessel3Dlg& w = h.Open();
+  MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());
   w.show();
   w.activateWindow();
@@ -174,10 +174,10 @@ TEST(WindowDesktop, AltSOpensTheSystemMenuWhileTheSwitchButtonIsShown) {
 
 TEST(WindowDesktop, AnEndAskedForWhileADialogIsOpenClosesItAndShowsNoFurtherBox) {
   WindowHarness h;
-  CTessel3Dlg& w = h.Open();
+  MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());
   w.show();
-  // The options dialog is open; the notification menu's exit arrives meanwhile.
+  // The options dialog is open; the tray menu's exit arrives meanwhile.
   bool closedByTheEnd = false;
   h.modal.QueueScript([&](QDialog& dialog) {
     EXPECT_EQ(QApplication::activeModalWidget(), &dialog) << "modal to the main window";

@@ -91,7 +91,7 @@ TEST_F(WindowFailuresTest, SetupModeSaveThatFailsNamesTheFileAndCauseAndSavesWhe
   });
   h.messages.QueueAnswer(MsgAnswer::Ok);     // 151, the password is to be set
   h.messages.QueueAnswer(MsgAnswer::Retry);  // the failed save
-  CTessel3Dlg& w = h.Open();
+  MainWindow& w = h.Open();
   ASSERT_TRUE(ProcessUntil([&] { return !h.dialogs.optionsRuns.empty(); }));
   ASSERT_TRUE(h.Settle());
 
@@ -114,7 +114,7 @@ TEST_F(WindowFailuresTest, SetupModeSaveLeftUnsavedKeepsThePasswordForTheSession
   h.router.PushFetch(kLinkRefused);
   h.AcceptOptions([](AppSettings& record) { record.connect_rt_pw = "Fresh-pw_9"; });
   FailWrites(WriteStep::Write, ENOSPC);
-  CTessel3Dlg& w = h.Open();
+  MainWindow& w = h.Open();
   ASSERT_TRUE(ProcessUntil([&] { return !h.dialogs.optionsRuns.empty(); }));
   ASSERT_TRUE(h.Settle());  // the box was answered キャンセル
 
@@ -147,7 +147,7 @@ TEST_F(WindowFailuresTest, ExitSaveThatFailsIsToldBeforeTheWindowGoes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
     WindowHarness h;
-    CTessel3Dlg& w = h.Open();
+    MainWindow& w = h.Open();
     ASSERT_TRUE(h.Settle());
     w.show();
     w.move(300, 200);
@@ -177,14 +177,14 @@ TEST_F(WindowFailuresTest, ExitSaveThatFailsIsToldBeforeTheWindowGoes) {
     h.window.reset();
     const bool saved = h.IniText().find("window_pos_x=300") != std::string::npos;
     EXPECT_EQ(saved, c.answer == MsgAnswer::Retry) << h.IniText();
-    EXPECT_TRUE(h.notifyIcon.Messages().empty()) << "told once, by the box";
+    EXPECT_TRUE(h.trayIcon.DesktopNotifications().empty()) << "told once, by the box";
     WritesWork();
   }
 }
 
 TEST_F(WindowFailuresTest, ASignalWhileTheExitBoxWaitsEndsWithoutAskingAgain) {
   WindowHarness h;
-  CTessel3Dlg& w = h.Open();
+  MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());
   w.show();
   QSignalSpy finished(&w, &QDialog::finished);
@@ -204,7 +204,7 @@ TEST_F(WindowFailuresTest, ASignalWhileTheExitBoxWaitsEndsWithoutAskingAgain) {
 
 TEST_F(WindowFailuresTest, ExitWithAPasswordTooLongShowsMessage148AndEnds) {
   WindowHarness h;
-  CTessel3Dlg& w = h.Open();
+  MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());
   h.AcceptOptions([](AppSettings& record) { record.connect_rt_pw = std::string(65, 'a'); });
   ASSERT_TRUE(w.RunOptionsDialog());
@@ -218,16 +218,16 @@ TEST_F(WindowFailuresTest, ExitWithAPasswordTooLongShowsMessage148AndEnds) {
 TEST_F(WindowFailuresTest, AnEndNobodyMayAnswerIsToldOnTheDesktopOnce) {
   WindowHarness h;
   const SettingsFiles files = FilesOf(h);
-  CTessel3Dlg& w = h.Open();
+  MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());
   w.show();
   QSignalSpy finished(&w, &QDialog::finished);
   FailWrites(WriteStep::Write, ENOSPC);
 
   w.OnSessionEnding();
-  ASSERT_EQ(h.notifyIcon.Messages().size(), 1u);
-  EXPECT_EQ(h.notifyIcon.Messages()[0].first, QStringLiteral("Korvo WiMAX Tool"));
-  EXPECT_EQ(h.notifyIcon.Messages()[0].second.toStdString(),
+  ASSERT_EQ(h.trayIcon.DesktopNotifications().size(), 1u);
+  EXPECT_EQ(h.trayIcon.DesktopNotifications()[0].first, QStringLiteral("Korvo WiMAX Tool"));
+  EXPECT_EQ(h.trayIcon.DesktopNotifications()[0].second.toStdString(),
             FormatString(181, {files.profilePath, Text(185)}));
   EXPECT_EQ(finished.count(), 0) << "the log-off may still be cancelled";
 
@@ -235,7 +235,7 @@ TEST_F(WindowFailuresTest, AnEndNobodyMayAnswerIsToldOnTheDesktopOnce) {
   w.OnEndSignal();
   EXPECT_EQ(finished.count(), 1);
   EXPECT_TRUE(h.messages.ShownIds().empty());
-  EXPECT_EQ(h.notifyIcon.Messages().size(), 1u) << "the same failure is not told twice";
+  EXPECT_EQ(h.trayIcon.DesktopNotifications().size(), 1u) << "the same failure is not told twice";
 }
 
 TEST_F(WindowFailuresTest, APasswordThatCannotBeSealedIsToldOnlyWhenTheFileLacksIt) {
@@ -246,7 +246,7 @@ TEST_F(WindowFailuresTest, APasswordThatCannotBeSealedIsToldOnlyWhenTheFileLacks
     AppSettings stored;
     stored.connect_rt_pw = "Stored-pw";
     ASSERT_TRUE(SaveSettings(files, stored));
-    CTessel3Dlg& w = h.Open();
+    MainWindow& w = h.Open();
     ASSERT_TRUE(h.Settle());
     ASSERT_EQ(w.controller().settings.connect_rt_pw, "Stored-pw");
     if (changed) {
@@ -312,7 +312,7 @@ TEST_F(WindowFailuresTest, AStoredPasswordThatCannotBeOpenedIsToldOnceWithWhereI
         break;
     }
 
-    CTessel3Dlg& w = h.Open();
+    MainWindow& w = h.Open();
     ASSERT_TRUE(h.Settle());
     ASSERT_TRUE(Poll(h));
     ASSERT_TRUE(Poll(h, kLinkNoConnection));
@@ -352,9 +352,9 @@ TEST_F(WindowFailuresTest, ARouterNameResolvedOutsideTheLocalNetworkIsToldOncePe
   WindowHarness h(kManualPolls);
   h.router.PushFetch(kLinkNoConnection, NotLocal("203.0.113.7"));
   std::vector<std::string> noticesAtBox;
-  CTessel3Dlg* window = nullptr;
+  MainWindow* window = nullptr;
   h.messages.OnShow([&](const Shown&) {
-    noticesAtBox.push_back(window->GetDlgItemAs<CNotifyStatic>(IDC_NOTIFY)->text.toStdString());
+    noticesAtBox.push_back(window->GetDlgItemAs<NoticeBar>(IDC_NOTICE)->text.toStdString());
   });
   window = &h.Open();
   ASSERT_TRUE(h.Settle());

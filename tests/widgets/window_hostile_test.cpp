@@ -18,9 +18,9 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "controls/antenna_static.h"
-#include "controls/battery_static.h"
-#include "controls/notify_static.h"
+#include "controls/antenna_indicator.h"
+#include "controls/battery_indicator.h"
+#include "controls/notice_bar.h"
 #include "res/resource_ids.h"
 #include "router/router_client.h"
 #include "settings/app_settings.h"
@@ -159,24 +159,24 @@ class WindowHostile : public ::testing::Test {
   // The window goes first: its runs use the router and the clock.
   void TearDown() override { h.window.reset(); }
 
-  CTessel3Dlg& Open() {
+  MainWindow& Open() {
     WindowServices services;
     services.router = router.get();
     services.clock = &clock;
     services.messages = &h.messages;
     services.modal = &h.modal;
     services.urls = &h.urls;
-    services.notifyIcon = &h.notifyIcon;
+    services.trayIcon = &h.trayIcon;
     services.dialogs = &h.dialogs;
     services.settingsFiles = files;
     services.updateStartupShortcut = [](bool) {};
-    h.window = std::make_unique<CTessel3Dlg>(std::move(services));
+    h.window = std::make_unique<MainWindow>(std::move(services));
     h.window->OnInitDialog();
     return *h.window;
   }
 
   Controller& controller() { return h.window->controller(); }
-  CNotifyStatic& noticeBar() { return *h.window->GetDlgItemAs<CNotifyStatic>(IDC_NOTIFY); }
+  NoticeBar& noticeBar() { return *h.window->GetDlgItemAs<NoticeBar>(IDC_NOTICE); }
   bool NoticeIs(int notice) {
     return controller().noticeIndex == notice &&
            noticeBar().text == QString::fromStdString(controller().noticeTexts.at(notice));
@@ -222,8 +222,8 @@ class WindowHostile : public ::testing::Test {
   }
 
   bool ValuesShown() {
-    const Battery& battery = h.window->GetDlgItemAs<CBatteryStatic>(IDC_BATTERY)->model();
-    const RadioAntenna& antenna = h.window->GetDlgItemAs<CAntennaStatic>(IDC_ANTENNA)->model();
+    const Battery& battery = h.window->GetDlgItemAs<BatteryIndicator>(IDC_BATTERY)->model();
+    const RadioAntenna& antenna = h.window->GetDlgItemAs<AntennaIndicator>(IDC_ANTENNA)->model();
     return !battery.unavailable && battery.percent == 80 && !antenna.unavailable &&
            controller().presentation.detailLines[3] == "ファームウェアバージョン： 2.3.1";
   }

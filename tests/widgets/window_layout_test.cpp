@@ -18,11 +18,11 @@ using test::Grab;
 using test::SameAsPicture;
 using test::WindowHarness;
 
-QRect Place(CTessel3Dlg& window, int id) {
+QRect Place(MainWindow& window, int id) {
   return window.GetDlgItem(id)->geometry();
 }
 
-void ExpectControlPlaces(CTessel3Dlg& window, int noticeTop) {
+void ExpectControlPlaces(MainWindow& window, int noticeTop) {
   const QSize push = window.MapDialogRect(QRect(0, 0, 43, 13)).size();
   const struct {
     int id;
@@ -31,7 +31,7 @@ void ExpectControlPlaces(CTessel3Dlg& window, int noticeTop) {
       {IDC_ANTENNA, {42, 40, 100, 100}},        {IDC_BATTERY, {173, 65, 120, 75}},
       {IDC_CONNECT_STATUS, {60, 150, 200, 20}}, {IDC_RELOAD, {5, 143, 40, 33}},
       {IDC_SWITCH, {130, 143, 60, 33}},         {IDC_DETAIL, {275, 143, 40, 33}},
-      {IDC_NOTIFY, {0, noticeTop, 320, 20}},    {IDC_STANDBY, {QPoint(20, 250), push}},
+      {IDC_NOTICE, {0, noticeTop, 320, 20}},    {IDC_STANDBY, {QPoint(20, 250), push}},
       {IDC_REBOOT, {QPoint(120, 250), push}},   {IDC_CHECK, {QPoint(220, 250), push}},
   };
   for (const auto& p : places) EXPECT_EQ(Place(window, p.id), p.place) << "control " << p.id;
@@ -39,7 +39,7 @@ void ExpectControlPlaces(CTessel3Dlg& window, int noticeTop) {
 
 TEST(WindowLayout, CollapsedAtStartExpandsBy95AndCollapsesAgain) {
   WindowHarness h;
-  CTessel3Dlg& w = h.Open();
+  MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());
   w.show();
   test::ProcessPending();
@@ -70,7 +70,7 @@ TEST(WindowLayout, CollapsedAtStartExpandsBy95AndCollapsesAgain) {
 
 TEST(WindowLayout, TextButtonsAreDisabledWhenExpandedAfterALongFailure) {
   WindowHarness h;
-  CTessel3Dlg& w = h.Open();
+  MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());
   w.show();
   w.controller().longFailure = true;
@@ -101,11 +101,11 @@ TEST(WindowLayout, ButtonsFollowThePollResults) {
     WindowHarness h;
     h.router.SetStatus(test::MakeStatus(8, 80, c.connectionType));
     h.router.PushFetch(c.result);
-    CTessel3Dlg& w = h.Open();
+    MainWindow& w = h.Open();
     w.show();
     w.ToggleDetailArea();
     // Right after the start: fetching, the commands disabled.
-    EXPECT_EQ(w.GetDlgItemAs<CNotifyStatic>(IDC_NOTIFY)->text.toStdString(), "取得中...");
+    EXPECT_EQ(w.GetDlgItemAs<NoticeBar>(IDC_NOTICE)->text.toStdString(), "取得中...");
     EXPECT_FALSE(w.GetDlgItem(IDC_REBOOT)->isEnabled());
     ASSERT_TRUE(h.Settle());
 
@@ -117,7 +117,7 @@ TEST(WindowLayout, ButtonsFollowThePollResults) {
     for (int id : {IDC_STANDBY, IDC_REBOOT, IDC_CHECK}) {
       EXPECT_EQ(w.GetDlgItem(id)->isEnabled(), c.commandsEnabled) << id;
     }
-    EXPECT_EQ(w.GetDlgItemAs<CNotifyStatic>(IDC_NOTIFY)->text.toStdString(), c.notice);
+    EXPECT_EQ(w.GetDlgItemAs<NoticeBar>(IDC_NOTICE)->text.toStdString(), c.notice);
     if (c.result != kLinkOk) {
       EXPECT_TRUE(w.GetDlgItem(IDC_RELOAD)->hasFocus());
     }
@@ -127,7 +127,7 @@ TEST(WindowLayout, ButtonsFollowThePollResults) {
 TEST(WindowLayout, IndicatorsAndDetailLinesShowTheStatus) {
   WindowHarness h;
   h.router.SetStatus(test::MakeStatus(3, 27, 2, 4));
-  CTessel3Dlg& w = h.Open();
+  MainWindow& w = h.Open();
   w.ToggleDetailArea();
   // Before any status: faded antenna, empty gauge, empty strip, the detail background only.
   EXPECT_TRUE(SameAsPicture(Grab(*w.GetDlgItem(IDC_ANTENNA)), 178));
@@ -140,8 +140,8 @@ TEST(WindowLayout, IndicatorsAndDetailLinesShowTheStatus) {
 
   ASSERT_TRUE(h.Settle());
   EXPECT_TRUE(SameAsPicture(Grab(*w.GetDlgItem(IDC_ANTENNA)), 183));  // level 4: three bars
-  EXPECT_EQ(w.GetDlgItemAs<CBatteryStatic>(IDC_BATTERY)->model().PictureId(), 193);
-  EXPECT_EQ(w.GetDlgItemAs<CBatteryStatic>(IDC_BATTERY)->model().Caption().toStdString(), " 27%");
+  EXPECT_EQ(w.GetDlgItemAs<BatteryIndicator>(IDC_BATTERY)->model().PictureId(), 193);
+  EXPECT_EQ(w.GetDlgItemAs<BatteryIndicator>(IDC_BATTERY)->model().Caption().toStdString(), " 27%");
   EXPECT_TRUE(SameAsPicture(Grab(*w.GetDlgItem(IDC_CONNECT_STATUS)), 224));
 
   // The four lines start at x 10, 15 pixels apart from y 10; the panel stays as it is.
@@ -164,7 +164,7 @@ TEST(WindowLayout, IndicatorsAndDetailLinesShowTheStatus) {
 
 TEST(WindowLayout, WindowCarriesItsTitleAndNoMaximise) {
   WindowHarness h;
-  CTessel3Dlg& w = h.Open();
+  MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());
   EXPECT_EQ(w.windowTitle().toStdString(), "Korvo WiMAX Tool");
   EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);

@@ -1,5 +1,5 @@
 // The main window's memory over many polls: what a poll shows is painted, announced and given
-// to the notification icon without leaving anything behind.
+// to the tray icon without leaving anything behind.
 #include <gtest/gtest.h>
 
 #include <malloc.h>
@@ -7,7 +7,7 @@
 #include <QEvent>
 #include <QSystemTrayIcon>
 
-#include "platform/notify_icon.h"
+#include "platform/tray_icon.h"
 #include "res/resource_ids.h"
 #include "support/window_harness.h"
 
@@ -67,10 +67,10 @@ class Paints : public QObject {
 TEST(WindowMemory, PollsLeaveNoMemoryBehind) {
   test::EnsureApplication();
   // The program's own icon (the recorder keeps every call), outliving the window.
-  SystemTrayNotifyIcon tray;
+  QtTrayIcon tray;
   test::WindowHarness harness;
-  harness.otherNotifyIcon = &tray;
-  CTessel3Dlg& window = harness.Open();
+  harness.otherTrayIcon = &tray;
+  MainWindow& window = harness.Open();
   ASSERT_TRUE(harness.Settle());
   window.ToggleDetailArea();  // the detail lines are painted too
   window.show();

@@ -1,6 +1,6 @@
 // The main window's redraws: only a control whose painted values changed is painted, all of
 // them in one pass after a short settle time or at the end of a run; a tick or a poll that
-// changes nothing paints nothing; and the notification icon is told only what changed.
+// changes nothing paints nothing; and the tray icon is told only what changed.
 #include <gtest/gtest.h>
 
 #include <QEvent>
@@ -18,14 +18,14 @@ namespace {
 
 using test::WindowHarness;
 
-constexpr int kControls[] = {IDC_ANTENNA, IDC_BATTERY, IDC_CONNECT_STATUS, IDC_NOTIFY, IDC_RELOAD,
+constexpr int kControls[] = {IDC_ANTENNA, IDC_BATTERY, IDC_CONNECT_STATUS, IDC_NOTICE, IDC_RELOAD,
                              IDC_SWITCH,  IDC_DETAIL,  IDC_STANDBY,        IDC_REBOOT, IDC_CHECK};
 
 // Counts the paint events of every control, and what of the client area (the panel and the
 // detail area behind them) was painted.
 class PaintCounter : public QObject {
  public:
-  explicit PaintCounter(CTessel3Dlg& window) {
+  explicit PaintCounter(MainWindow& window) {
     for (int id : kControls) {
       QWidget* control = window.GetDlgItem(id);
       ids_[control] = id;
@@ -73,7 +73,7 @@ class PaintCounter : public QObject {
 
 struct Opened {
   WindowHarness harness;
-  CTessel3Dlg* window = nullptr;
+  MainWindow* window = nullptr;
 
   bool Poll(const RouterStatus& status) {
     harness.router.SetStatus(status);
@@ -118,9 +118,9 @@ TEST(WindowRedraw, TicksThatChangeNothingPaintNothing) {
   o.window->controller().appState.HandleEvent(AppState::PollStarted);
   o.window->controller().OnTimer(kTimerSecond);
   EXPECT_TRUE(o.window->PaintPending());
-  ASSERT_TRUE(test::ProcessUntil([&] { return paints.Of(IDC_NOTIFY) > 0; }));
+  ASSERT_TRUE(test::ProcessUntil([&] { return paints.Of(IDC_NOTICE) > 0; }));
   EXPECT_FALSE(o.window->PaintPending());
-  EXPECT_EQ(paints.Of(IDC_NOTIFY), 1);
+  EXPECT_EQ(paints.Of(IDC_NOTICE), 1);
   EXPECT_EQ(paints.Controls(), 1);
 }
 
@@ -145,7 +145,7 @@ TEST(WindowRedraw, APollWithTheValuesShownPaintsNothing) {
   Opened o;
   ASSERT_NO_FATAL_FAILURE(Open(o));
   PaintCounter paints(*o.window);
-  const size_t trayCalls = o.harness.notifyIcon.Calls().size();
+  const size_t trayCalls = o.harness.trayIcon.Calls().size();
   for (int poll = 0; poll < 3; ++poll) {
     SCOPED_TRACE(poll);
     // The notice says "fetching" while the poll runs and is back when it ends.
@@ -155,7 +155,7 @@ TEST(WindowRedraw, APollWithTheValuesShownPaintsNothing) {
     EXPECT_EQ(paints.Controls(), 0);
     EXPECT_EQ(paints.ClientPaints(), 0);
   }
-  EXPECT_EQ(o.harness.notifyIcon.Calls().size(), trayCalls) << "the tray was told again";
+  EXPECT_EQ(o.harness.trayIcon.Calls().size(), trayCalls) << "the tray was told again";
 }
 
 TEST(WindowRedraw, APollChangingTheBatteryPaintsTheBatteryAlone) {
@@ -192,7 +192,7 @@ TEST(WindowRedraw, EachShownValueRepaintsItsOwnControl) {
        [](Presentation& p) { p.battery.unavailable = !p.battery.unavailable; }, IDC_BATTERY},
       {"connection strip", [](Presentation& p) { p.state = p.state == 1 ? 2 : 1; },
        IDC_CONNECT_STATUS},
-      {"notice", [](Presentation& p) { p.text += "!"; }, IDC_NOTIFY},
+      {"notice", [](Presentation& p) { p.text += "!"; }, IDC_NOTICE},
       {"detail line (area closed)", [](Presentation& p) { p.detailLines[0] += "1"; }, 0},
   };
   Opened o;
@@ -247,7 +247,7 @@ TEST(WindowRedraw, ADetailLineThatChangesRepaintsItsBandAlone) {
 TEST(WindowRedraw, AControlChangedDirectlyIsPutRightAtTheNextRedraw) {
   Opened o;
   ASSERT_NO_FATAL_FAILURE(Open(o));
-  auto* antenna = static_cast<CAntennaStatic*>(o.window->GetDlgItem(IDC_ANTENNA));
+  auto* antenna = static_cast<AntennaIndicator*>(o.window->GetDlgItem(IDC_ANTENNA));
   const int32_t shown = o.window->controller().presentation.antenna.level;
   const int32_t other = shown == 0 ? 1 : 0;
   PaintCounter paints(*o.window);
@@ -286,18 +286,18 @@ TEST(WindowRedraw, AControlChangedDirectlyIsPutRightAtTheNextRedraw) {
 TEST(WindowRedraw, AWindowAwayWaitsForNothingAndPaintsTheChangesWhenBack) {
   const struct {
     const char* how;
-    std::function<void(CTessel3Dlg&)> away;
-    std::function<void(CTessel3Dlg&)> back;
+    std::function<void(MainWindow&)> away;
+    std::function<void(MainWindow&)> back;
   } cases[] = {
-      {"hidden", [](CTessel3Dlg& w) { w.hide(); }, [](CTessel3Dlg& w) { w.show(); }},
-      {"minimised", [](CTessel3Dlg& w) { w.showMinimized(); },
-       [](CTessel3Dlg& w) { w.showNormal(); }},
+      {"hidden", [](MainWindow& w) { w.hide(); }, [](MainWindow& w) { w.show(); }},
+      {"minimised", [](MainWindow& w) { w.showMinimized(); },
+       [](MainWindow& w) { w.showNormal(); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
     Opened o;
     ASSERT_NO_FATAL_FAILURE(Open(o));
-    auto* battery = static_cast<CBatteryStatic*>(o.window->GetDlgItem(IDC_BATTERY));
+    auto* battery = static_cast<BatteryIndicator*>(o.window->GetDlgItem(IDC_BATTERY));
     c.away(*o.window);
     test::ProcessPending();
     o.window->controller().presentation.battery.percent -= 1;
@@ -314,12 +314,11 @@ TEST(WindowRedraw, AWindowAwayWaitsForNothingAndPaintsTheChangesWhenBack) {
 TEST(WindowTray, TheIconIsToldOnlyWhatChanged) {
   Opened o;
   ASSERT_NO_FATAL_FAILURE(Open(o));
-  const RecordingNotifyIcon& tray = o.harness.notifyIcon;
+  const RecordingTrayIcon& tray = o.harness.trayIcon;
   const auto callsAfter = [&](const RouterStatus& status) {
     const size_t before = tray.Calls().size();
     EXPECT_TRUE(o.Poll(status));
-    return std::vector<RecordingNotifyIcon::Call>(tray.Calls().begin() + before,
-                                                  tray.Calls().end());
+    return std::vector<RecordingTrayIcon::Call>(tray.Calls().begin() + before, tray.Calls().end());
   };
   const int firstIcon = tray.IconId();
   const QString firstTip = tray.Tip();
@@ -330,7 +329,7 @@ TEST(WindowTray, TheIconIsToldOnlyWhatChanged) {
   // One bar less: a new picture and tooltip, in one call.
   auto calls = callsAfter(test::MakeStatus(7, 70));
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].kind, RecordingNotifyIcon::Call::Modify);
+  EXPECT_EQ(calls[0].kind, RecordingTrayIcon::Call::Modify);
   EXPECT_NE(calls[0].iconId, firstIcon);
   EXPECT_NE(calls[0].tip, firstTip);
   const int sevenBars = calls[0].iconId;

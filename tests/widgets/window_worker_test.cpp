@@ -102,20 +102,20 @@ class WindowWorkerTest : public ::testing::Test {
     services.messages = &h.messages;
     services.modal = &h.modal;
     services.urls = &h.urls;
-    services.notifyIcon = &h.notifyIcon;
+    services.trayIcon = &h.trayIcon;
     services.dialogs = &h.dialogs;
     services.settingsFiles.profilePath =
         h.dir.filePath(QStringLiteral("KorvoWiMaxTool.ini")).toStdString();
     services.settingsFiles.keyPath = h.dir.filePath(QStringLiteral("secret.key")).toStdString();
     services.updateStartupShortcut = [](bool) {};
-    h.window = std::make_unique<CTessel3Dlg>(std::move(services));
+    h.window = std::make_unique<MainWindow>(std::move(services));
     h.window->OnInitDialog();
   }
 
   size_t Modifies() {
     size_t count = 0;
-    for (const auto& call : h.notifyIcon.Calls()) {
-      if (call.kind == RecordingNotifyIcon::Call::Modify) ++count;
+    for (const auto& call : h.trayIcon.Calls()) {
+      if (call.kind == RecordingTrayIcon::Call::Modify) ++count;
     }
     return count;
   }

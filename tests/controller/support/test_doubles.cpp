@@ -44,7 +44,7 @@ MsgAnswer RecordingView::ShowMessage(int stringId, MsgButtons buttons, MsgIcon) 
   return buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Ok;
 }
 
-void RecordingView::UpdateNotifyIcon(const std::string& tip, int iconId) {
+void RecordingView::UpdateTrayIcon(const std::string& tip, int iconId) {
   tips.push_back(tip);
   trayIcons.push_back(iconId);
 }

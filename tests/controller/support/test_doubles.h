@@ -48,7 +48,7 @@ class RecordingView : public View {
   MsgAnswer ShowMessage(int stringId, MsgButtons buttons, MsgIcon icon) override;
   void InvalidateDetail() override { ++detailInvalidations; }
   void RedrawControls() override { ++redraws; }
-  void UpdateNotifyIcon(const std::string& tip, int iconId) override;
+  void UpdateTrayIcon(const std::string& tip, int iconId) override;
   void OpenUrl(const std::string& url) override { urls.push_back(url); }
   void PostCommand(int commandId) override { postedCommands.push_back(commandId); }
   void EndDialog() override { ++endDialogs; }

@@ -141,7 +141,7 @@ std::unique_ptr<QDialog> TestDialogs::CreateOptionsDialog(QWidget* parent, AppSe
   optionsRuns.push_back({record, setupMode, retryMode});
   current = &record;
   auto dialog = std::make_unique<QDialog>(parent);
-  dialog->setObjectName(QStringLiteral("COptionDlg"));
+  dialog->setObjectName(QStringLiteral("OptionsDialog"));
   QObject::connect(dialog.get(), &QObject::destroyed, [this] { current = nullptr; });
   return dialog;
 }
@@ -149,7 +149,7 @@ std::unique_ptr<QDialog> TestDialogs::CreateOptionsDialog(QWidget* parent, AppSe
 std::unique_ptr<QDialog> TestDialogs::CreateAboutDialog(QWidget* parent) {
   ++aboutRuns;
   auto dialog = std::make_unique<QDialog>(parent);
-  dialog->setObjectName(QStringLiteral("CAboutDlg"));
+  dialog->setObjectName(QStringLiteral("AboutDialog"));
   return dialog;
 }
 
@@ -167,14 +167,14 @@ WindowHarness::~WindowHarness() {
   window.reset();
 }
 
-CTessel3Dlg& WindowHarness::Open() {
+MainWindow& WindowHarness::Open() {
   WindowServices services;
   services.router = &router;
   services.clock = &clock;
   services.messages = &messages;
   services.modal = &modal;
   services.urls = &urls;
-  services.notifyIcon = otherNotifyIcon != nullptr ? otherNotifyIcon : &notifyIcon;
+  services.trayIcon = otherTrayIcon != nullptr ? otherTrayIcon : &trayIcon;
   services.dialogs = &dialogs;
   services.settingsFiles.profilePath =
       dir.filePath(QStringLiteral("KorvoWiMaxTool.ini")).toStdString();
@@ -182,7 +182,7 @@ CTessel3Dlg& WindowHarness::Open() {
   services.updateStartupShortcut = [this](bool create) { startupShortcut.push_back(create); };
   services.historyPath = historyPath;
   services.minimizeTookEffect = minimizeTookEffect;
-  window = std::make_unique<CTessel3Dlg>(std::move(services));
+  window = std::make_unique<MainWindow>(std::move(services));
   window->OnInitDialog();
   return *window;
 }

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "app/tessel3_dlg.h"
+#include "app/main_window.h"
 #include "app/window_services.h"
 #include "controller/view.h"
 #include "platform/message_box.h"
 #include "platform/modal_runner.h"
-#include "platform/notify_icon.h"
+#include "platform/tray_icon.h"
 #include "platform/url_opener.h"
 #include "router/link_failure.h"
 #include "router/router_operations.h"
@@ -114,7 +114,7 @@ struct WindowHarness {
   ~WindowHarness();
 
   // Constructs the window and runs its initialisation (the first poll starts).
-  CTessel3Dlg& Open();
+  MainWindow& Open();
   // Waits until no worker run is left and the posted steps have run.
   bool Settle();
   // The settings file's text.
@@ -129,15 +129,15 @@ struct WindowHarness {
   ScriptedMessageBoxes messages;
   ScriptedModalRunner modal;
   RecordingUrlOpener urls;
-  RecordingNotifyIcon notifyIcon;
+  RecordingTrayIcon trayIcon;
   // Set before Open(): the icon the window gets instead of the recorder.
-  NotifyIcon* otherNotifyIcon = nullptr;
+  TrayIcon* otherTrayIcon = nullptr;
   TestDialogs dialogs;
   std::vector<bool> startupShortcut;  // every create (true) or remove (false)
   std::string historyPath;            // set before Open(); empty: history in memory only
   // Set before Open(): whether a minimise took effect, as the window system would answer.
   std::function<bool(const QWidget&)> minimizeTookEffect;
-  std::unique_ptr<CTessel3Dlg> window;
+  std::unique_ptr<MainWindow> window;
 };
 
 // The widget as painted now.

@@ -14,7 +14,7 @@ class QPainter;
 
 namespace korvo {
 
-class CAntennaStatic;
+class AntennaIndicator;
 
 // The antenna's values and pictures. The values are written by the window from the
 // controller's presentation; which picture they mean is the controller's rule.
@@ -34,7 +34,7 @@ class RadioAntenna {
   // The size of the picture the values choose.
   QSize PictureSize() const;
 
-  CAntennaStatic* owner = nullptr;
+  AntennaIndicator* owner = nullptr;
   std::map<int, QPixmap> images;  // by picture number: 178 and 180..185
   QRect bounds;
   int32_t level = 0;
@@ -42,11 +42,11 @@ class RadioAntenna {
   bool unavailable = true;
 };
 
-class CAntennaStatic : public QWidget {
+class AntennaIndicator : public QWidget {
   Q_OBJECT
 
  public:
-  explicit CAntennaStatic(QWidget* parent = nullptr);
+  explicit AntennaIndicator(QWidget* parent = nullptr);
 
   RadioAntenna& model() { return model_; }
   const RadioAntenna& model() const { return model_; }

@@ -1,4 +1,4 @@
-#include "controls/notify_static.h"
+#include "controls/notice_bar.h"
 
 #include <QFontMetrics>
 #include <QPaintEvent>
@@ -13,7 +13,7 @@
 
 namespace korvo {
 
-CNotifyStatic::CNotifyStatic(QWidget* parent) : QWidget(parent) {
+NoticeBar::NoticeBar(QWidget* parent) : QWidget(parent) {
   textFont = ProgramFont(LoadString(130), 14, true);
   background = LoadBitmap(IDB_NOTICE_BAR);
   backgroundRect = QRect(QPoint(0, 0), PictureSizeOf(background, {kWidth, kHeight}));
@@ -22,22 +22,22 @@ CNotifyStatic::CNotifyStatic(QWidget* parent) : QWidget(parent) {
   AttachAccessibility(this);
 }
 
-QSize CNotifyStatic::sizeHint() const {
+QSize NoticeBar::sizeHint() const {
   return backgroundRect.size();
 }
 
-void CNotifyStatic::Refresh() {
+void NoticeBar::Refresh() {
   if (size() != backgroundRect.size()) resize(backgroundRect.size());
   repaint();
   AnnounceAccessibleChanges(this);
 }
 
-void CNotifyStatic::UpdateIfChanged() {
+void NoticeBar::UpdateIfChanged() {
   if (size() != backgroundRect.size()) resize(backgroundRect.size());
   if (!ShowsCurrentValues()) update();
 }
 
-void CNotifyStatic::paintEvent(QPaintEvent* event) {
+void NoticeBar::paintEvent(QPaintEvent* event) {
   if (size() != backgroundRect.size()) resize(backgroundRect.size());
   QPainter painter(this);
   if (background.isNull()) {

@@ -1,11 +1,11 @@
-// The notification-area icon of the main window: its picture and tooltip, its left click and
+// The tray icon of the main window: its picture and tooltip, its left click and
 // its menu.
 #include <QAction>
 #include <QMenu>
 
-#include "app/tessel3_dlg.h"
+#include "app/main_window.h"
 #include "platform/menu_builder.h"
-#include "platform/notify_icon.h"
+#include "platform/tray_icon.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
 
@@ -19,50 +19,50 @@ QString Text(int stringId) {
 
 }  // namespace
 
-void CTessel3Dlg::AddNotifyIcon() {
-  NotifyIcon* icon = services_.notifyIcon;
+void MainWindow::AddTrayIcon() {
+  TrayIcon* icon = services_.trayIcon;
   if (icon == nullptr) return;
-  if (!notifyMenu_) {
-    notifyMenu_.reset(BuildPopupMenu(IDR_TRAY_MENU, 0, nullptr));
-    if (notifyMenu_) {
-      for (QAction* action : notifyMenu_->actions()) {
+  if (!trayMenu_) {
+    trayMenu_.reset(BuildPopupMenu(IDR_TRAY_MENU, 0, nullptr));
+    if (trayMenu_) {
+      for (QAction* action : trayMenu_->actions()) {
         if (action->isSeparator()) continue;
         const int id = action->data().toInt();
         // Handled after the menu has closed, as a posted command would be.
         connect(action, &QAction::triggered, this, [this, id] { PostCommand(id); });
       }
     }
-    UpdateNotifyMenu();
-    icon->SetContextMenu(notifyMenu_.get());
+    UpdateTrayMenu();
+    icon->SetContextMenu(trayMenu_.get());
     icon->OnActivated([this] { PostCommand(ID_TRAY_RESTORE); });
-    icon->OnMenuAboutToShow([this] { UpdateNotifyMenu(); });
+    icon->OnMenuAboutToShow([this] { UpdateTrayMenu(); });
   }
-  notifiedIconId_ = IDI_SMALL;
-  notifiedTip_ = controller_->presentation.tipText;
-  const bool added = icon->Add(notifiedIconId_, QString::fromStdString(notifiedTip_));
-  if (!added && !icon->IsAvailable() && !notifyAreaMissing_) {
-    // No notification area at all: say so once, and keep the window reachable instead of
+  trayIconId_ = IDI_SMALL;
+  trayTip_ = controller_->presentation.tipText;
+  const bool added = icon->Add(trayIconId_, QString::fromStdString(trayTip_));
+  if (!added && !icon->IsAvailable() && !trayMissing_) {
+    // No tray at all: say so once, and keep the window reachable instead of
     // closing it. The box is posted, so start-up (the layout, the first poll) does not wait
     // for it to be answered.
-    notifyAreaMissing_ = true;
+    trayMissing_ = true;
     PostToUi([this] { ShowMessage(134, MsgButtons::Ok, MsgIcon::Warning); });
   }
 }
 
-void CTessel3Dlg::UpdateNotifyIcon(const std::string& tip, int iconId) {
+void MainWindow::UpdateTrayIcon(const std::string& tip, int iconId) {
   // Every poll ends here, mostly with what the icon shows already; a tray host that is told
   // anything fetches and draws the icon again.
-  if (services_.notifyIcon == nullptr || (iconId == notifiedIconId_ && tip == notifiedTip_)) {
+  if (services_.trayIcon == nullptr || (iconId == trayIconId_ && tip == trayTip_)) {
     return;
   }
-  notifiedIconId_ = iconId;
-  notifiedTip_ = tip;
-  services_.notifyIcon->Modify(iconId, QString::fromStdString(tip));
+  trayIconId_ = iconId;
+  trayTip_ = tip;
+  services_.trayIcon->Modify(iconId, QString::fromStdString(tip));
 }
 
-void CTessel3Dlg::UpdateNotifyMenu() {
-  if (!notifyMenu_) return;
-  for (QAction* action : notifyMenu_->actions()) {
+void MainWindow::UpdateTrayMenu() {
+  if (!trayMenu_) return;
+  for (QAction* action : trayMenu_->actions()) {
     const int id = action->data().toInt();
     if (id == ID_TRAY_RESTORE) {
       action->setText(Text(isVisible() && !isMinimized() ? 133 : 132));

@@ -1,4 +1,4 @@
-// The notification-area icon, behind an interface so tests record icon, tooltip and menu.
+// The tray icon, behind an interface so tests record icon, tooltip and menu.
 #pragma once
 
 #include <QPointer>
@@ -13,9 +13,9 @@ class QSystemTrayIcon;
 
 namespace korvo {
 
-class NotifyIcon {
+class TrayIcon {
  public:
-  virtual ~NotifyIcon() = default;
+  virtual ~TrayIcon() = default;
 
   // Whether a tray host is running now.
   virtual bool IsAvailable() const = 0;
@@ -26,7 +26,7 @@ class NotifyIcon {
   virtual void Modify(int iconId, const QString& tip) = 0;
   virtual void Remove() = 0;
   // A desktop notification next to the icon.
-  virtual void ShowMessage(const QString& title, const QString& text) = 0;
+  virtual void ShowDesktopNotification(const QString& title, const QString& text) = 0;
 
   // The one context menu for the icon's whole life (not owned). Its texts are kept current by
   // the caller: panels may read the menu without showing it.
@@ -51,16 +51,16 @@ class NotifyIcon {
 
 // QSystemTrayIcon (StatusNotifierItem or XEmbed); Qt re-registers the icon when the tray host
 // comes back.
-class SystemTrayNotifyIcon : public NotifyIcon {
+class QtTrayIcon : public TrayIcon {
  public:
-  SystemTrayNotifyIcon();
-  ~SystemTrayNotifyIcon() override;
+  QtTrayIcon();
+  ~QtTrayIcon() override;
 
   bool IsAvailable() const override;
   bool Add(int iconId, const QString& tip) override;
   void Modify(int iconId, const QString& tip) override;
   void Remove() override;
-  void ShowMessage(const QString& title, const QString& text) override;
+  void ShowDesktopNotification(const QString& title, const QString& text) override;
   void SetContextMenu(QMenu* menu) override;
 
   // The Qt icon itself: what the tray host reports arrives through its signals.
@@ -74,7 +74,7 @@ class SystemTrayNotifyIcon : public NotifyIcon {
 };
 
 // Records what the program shows and lets tests click.
-class RecordingNotifyIcon : public NotifyIcon {
+class RecordingTrayIcon : public TrayIcon {
  public:
   struct Call {
     enum Kind { Add, Modify, Remove } kind;
@@ -88,7 +88,7 @@ class RecordingNotifyIcon : public NotifyIcon {
   bool Add(int iconId, const QString& tip) override;
   void Modify(int iconId, const QString& tip) override;
   void Remove() override;
-  void ShowMessage(const QString& title, const QString& text) override;
+  void ShowDesktopNotification(const QString& title, const QString& text) override;
   void SetContextMenu(QMenu* menu) override;
 
   // State as a tray host would see it.
@@ -96,7 +96,9 @@ class RecordingNotifyIcon : public NotifyIcon {
   int IconId() const { return iconId_; }
   QString Tip() const { return tip_; }
   const std::vector<Call>& Calls() const { return calls_; }
-  const std::vector<std::pair<QString, QString>>& Messages() const { return messages_; }
+  const std::vector<std::pair<QString, QString>>& DesktopNotifications() const {
+    return desktopNotifications_;
+  }
   int MenuSetCount() const { return menuSetCount_; }
   QMenu* Menu() const;
 
@@ -115,7 +117,7 @@ class RecordingNotifyIcon : public NotifyIcon {
   int iconId_ = 0;
   QString tip_;
   std::vector<Call> calls_;
-  std::vector<std::pair<QString, QString>> messages_;
+  std::vector<std::pair<QString, QString>> desktopNotifications_;
   QPointer<QMenu> menu_;
   int menuSetCount_ = 0;
 };

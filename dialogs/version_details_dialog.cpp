@@ -1,4 +1,4 @@
-#include "dialogs/version_detail_dlg.h"
+#include "dialogs/version_details_dialog.h"
 
 #include <QResizeEvent>
 #include <QShowEvent>
@@ -13,9 +13,9 @@ constexpr int kStringLicences = 125;
 
 }  // namespace
 
-VersionDetailDlg::VersionDetailDlg(QWidget* parent)
+VersionDetailsDialog::VersionDetailsDialog(QWidget* parent)
     : DialogBase(parent), okButton_(QStringLiteral("OK"), this), text_(this) {
-  setObjectName(QStringLiteral("VersionDetailDlg"));
+  setObjectName(QStringLiteral("VersionDetailsDialog"));
   setWindowTitle(QStringLiteral("詳細情報"));
   // Modal frame and caption; no close box and no sizing border.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -43,16 +43,16 @@ VersionDetailDlg::VersionDetailDlg(QWidget* parent)
   setFixedSize(MapDialogRect(QRect(0, 0, 339, 255)).size());
 }
 
-VersionDetailDlg::~VersionDetailDlg() = default;
+VersionDetailsDialog::~VersionDetailsDialog() = default;
 
-bool VersionDetailDlg::OnInitDialog() {
+bool VersionDetailsDialog::OnInitDialog() {
   Layout();
   const std::string_view text = LoadString(kStringLicences);
   text_.setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
   return true;
 }
 
-void VersionDetailDlg::Layout() {
+void VersionDetailsDialog::Layout() {
   const QRect client = rect();
   if (QWidget* ok = GetDlgItem(1)) {
     const int w = ok->width();
@@ -68,7 +68,7 @@ void VersionDetailDlg::Layout() {
   }
 }
 
-void VersionDetailDlg::showEvent(QShowEvent* event) {
+void VersionDetailsDialog::showEvent(QShowEvent* event) {
   if (!initialised_) {
     initialised_ = true;
     OnInitDialog();
@@ -76,7 +76,7 @@ void VersionDetailDlg::showEvent(QShowEvent* event) {
   DialogBase::showEvent(event);
 }
 
-void VersionDetailDlg::resizeEvent(QResizeEvent* event) {
+void VersionDetailsDialog::resizeEvent(QResizeEvent* event) {
   DialogBase::resizeEvent(event);
   Layout();
 }

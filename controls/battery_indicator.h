@@ -17,7 +17,7 @@ class QPainter;
 
 namespace korvo {
 
-class CBatteryStatic;
+class BatteryIndicator;
 
 // The battery's values, pictures and caption font. Which picture and caption the values mean
 // is the controller's rule.
@@ -40,7 +40,7 @@ class Battery {
   // Left edge of the caption: centred on the picture, each half cut toward zero.
   int CaptionX(const QString& caption) const;
 
-  CBatteryStatic* owner = nullptr;
+  BatteryIndicator* owner = nullptr;
   std::map<int, QPixmap> dischargeImages;  // by picture number
   std::map<int, QPixmap> chargeImages;
   QFont captionFont;
@@ -51,11 +51,11 @@ class Battery {
   bool unavailable = true;
 };
 
-class CBatteryStatic : public QWidget {
+class BatteryIndicator : public QWidget {
   Q_OBJECT
 
  public:
-  explicit CBatteryStatic(QWidget* parent = nullptr);
+  explicit BatteryIndicator(QWidget* parent = nullptr);
 
   Battery& model() { return model_; }
   const Battery& model() const { return model_; }

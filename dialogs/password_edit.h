@@ -10,12 +10,12 @@
 
 namespace korvo {
 
-class CEditPass : public QLineEdit {
+class PasswordEdit : public QLineEdit {
   Q_OBJECT
 
  public:
-  explicit CEditPass(QWidget* parent = nullptr);
-  ~CEditPass() override;
+  explicit PasswordEdit(QWidget* parent = nullptr);
+  ~PasswordEdit() override;
 
   // The typed password as UTF-8; the UTF-8 copy the reading made is wiped.
   SecretString secretText() const;

@@ -5,9 +5,9 @@
 #include <QMenuBar>
 
 #include "app/history_window.h"
-#include "app/tessel3_dlg.h"
+#include "app/main_window.h"
 #include "platform/menu_builder.h"
-#include "platform/notify_icon.h"
+#include "platform/tray_icon.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
 
@@ -28,7 +28,7 @@ int64_t PollInterval(const AppSettings& settings) {
 
 }  // namespace
 
-void CTessel3Dlg::OpenHistory() {
+void MainWindow::OpenHistory() {
   history_ = std::make_unique<HistoryStore>(services_.historyPath);
   const int64_t now = services_.clock->Now();
   history_->Load(now);
@@ -36,7 +36,7 @@ void CTessel3Dlg::OpenHistory() {
   if (history_->NeedsCompaction()) history_->Compact(now);
 }
 
-void CTessel3Dlg::OnPollSucceeded(int64_t time, const StatusSummary& status) {
+void MainWindow::OnPollSucceeded(int64_t time, const StatusSummary& status) {
   if (!history_) return;
   HistoryRecord record;
   record.time = time;
@@ -50,38 +50,39 @@ void CTessel3Dlg::OnPollSucceeded(int64_t time, const StatusSummary& status) {
   RefreshHistoryWindow();
 }
 
-void CTessel3Dlg::OnPollFailed(int64_t time) {
+void MainWindow::OnPollFailed(int64_t time) {
   if (!history_) return;
   history_->AppendGap(time);
   RefreshHistoryWindow();
 }
 
-void CTessel3Dlg::OnLowBattery(int32_t percent) {
+void MainWindow::OnLowBattery(int32_t percent) {
   SendDesktopNotification(Text(163) + QStringLiteral("（残り %1%）").arg(percent));
 }
 
-void CTessel3Dlg::OnStatusLost() {
+void MainWindow::OnStatusLost() {
   SendDesktopNotification(QStringLiteral("ルーターから情報を取得できなくなりました。"));
 }
 
-void CTessel3Dlg::OnStatusRecovered() {
+void MainWindow::OnStatusRecovered() {
   SendDesktopNotification(QStringLiteral("ルーターから再び情報を取得できました。"));
 }
 
-void CTessel3Dlg::SendDesktopNotification(const QString& text) {
-  if (controller_->settings.app_notify != 1 || services_.notifyIcon == nullptr) return;
-  services_.notifyIcon->ShowMessage(Text(127), text);
+void MainWindow::SendDesktopNotification(const QString& text) {
+  if (controller_->settings.app_notify != 1 || services_.trayIcon == nullptr) return;
+  services_.trayIcon->ShowDesktopNotification(Text(127), text);
 }
 
-void CTessel3Dlg::ToggleNotify() {
+void MainWindow::ToggleDesktopNotifications() {
   AppSettings& settings = controller_->settings;
-  if (menuBar_ == nullptr || FindCommand(menuBar_, ID_TOGGLE_NOTIFY) == nullptr) return;
-  const bool on = !IsMenuChecked(ID_TOGGLE_NOTIFY);
-  SetMenuCheck(ID_TOGGLE_NOTIFY, on);
+  if (menuBar_ == nullptr || FindCommand(menuBar_, ID_TOGGLE_DESKTOP_NOTIFICATIONS) == nullptr)
+    return;
+  const bool on = !IsMenuChecked(ID_TOGGLE_DESKTOP_NOTIFICATIONS);
+  SetMenuCheck(ID_TOGGLE_DESKTOP_NOTIFICATIONS, on);
   settings.app_notify = on ? 1 : 0;
 }
 
-void CTessel3Dlg::ShowHistoryWindow() {
+void MainWindow::ShowHistoryWindow() {
   if (!history_) return;
   if (historyWindow_.isNull()) {
     historyWindow_ = new HistoryWindow(
@@ -94,11 +95,11 @@ void CTessel3Dlg::ShowHistoryWindow() {
   historyWindow_->activateWindow();
 }
 
-void CTessel3Dlg::RefreshHistoryWindow() {
+void MainWindow::RefreshHistoryWindow() {
   if (!historyWindow_.isNull() && historyWindow_->isVisible()) historyWindow_->Refresh();
 }
 
-void CTessel3Dlg::CompactHistoryAside() {
+void MainWindow::CompactHistoryAside() {
   if (compactor_.joinable()) {
     if (!compactorDone_->load()) return;  // still at it
     compactor_.join();
@@ -113,7 +114,7 @@ void CTessel3Dlg::CompactHistoryAside() {
   });
 }
 
-void CTessel3Dlg::FinishHistory() {
+void MainWindow::FinishHistory() {
   // The history window reads the store, which goes before the window's children do.
   delete historyWindow_.data();
   if (compactor_.joinable()) compactor_.join();

@@ -9,14 +9,14 @@
 
 namespace korvo {
 
-class VersionDetailDlg : public DialogBase {
+class VersionDetailsDialog : public DialogBase {
   Q_OBJECT
 
  public:
   enum : int { IDC_TEXT = 1011 };
 
-  explicit VersionDetailDlg(QWidget* parent = nullptr);
-  ~VersionDetailDlg() override;
+  explicit VersionDetailsDialog(QWidget* parent = nullptr);
+  ~VersionDetailsDialog() override;
 
   // Lays out the controls and fills the text. Runs once, when the dialog is first shown.
   bool OnInitDialog();

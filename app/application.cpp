@@ -1,4 +1,4 @@
-#include "app/tessel3_app.h"
+#include "app/application.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,16 +15,16 @@
 #include <filesystem>
 #include <iostream>
 
+#include "app/main_window.h"
 #include "app/program_dialogs.h"
 #include "app/system_clock.h"
-#include "app/tessel3_dlg.h"
 #include "controller/history.h"
-#include "dialogs/about_dlg.h"
+#include "dialogs/about_dialog.h"
 #include "platform/launch_feedback.h"
 #include "platform/message_box.h"
 #include "platform/modal_runner.h"
-#include "platform/notify_icon.h"
 #include "platform/single_instance.h"
+#include "platform/tray_icon.h"
 #include "platform/url_opener.h"
 #include "res/resource_ids.h"
 #include "router/router_client.h"
@@ -163,7 +163,7 @@ void RunCleanup(const SettingsFiles& files, const Environment& env) {
   if (!entry.empty()) std::remove(entry.c_str());
 }
 
-int CTessel3App::InitInstance(int argc, char** argv) {
+int Application::Run(int argc, char** argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   const CommandLine line = ParseCommandLine(arguments);
@@ -215,7 +215,7 @@ int CTessel3App::InitInstance(int argc, char** argv) {
   // The installed menu entry's id: Wayland docks and task bars match the window to it.
   QGuiApplication::setDesktopFileName(FromUtf8(kDesktopAppId));
   // The program ends when the main window ends, not when its last visible window closes
-  // (the window may be hidden in the notification area while a message box closes).
+  // (the window may be hidden in the tray while a message box closes).
   QApplication::setQuitOnLastWindowClosed(false);
   InstallJapaneseTranslation(app);
 
@@ -238,7 +238,7 @@ int CTessel3App::InitInstance(int argc, char** argv) {
   QtMessageBoxes messages;
   QtModalRunner modal;
   DesktopUrlOpener urls;
-  SystemTrayNotifyIcon notifyIcon;
+  QtTrayIcon trayIcon;
   ProgramDialogs dialogs(messages, modal);
 
   WindowServices services;
@@ -247,15 +247,15 @@ int CTessel3App::InitInstance(int argc, char** argv) {
   services.messages = &messages;
   services.modal = &modal;
   services.urls = &urls;
-  services.notifyIcon = &notifyIcon;
+  services.trayIcon = &trayIcon;
   services.dialogs = &dialogs;
   services.settingsFiles = files;
   const char* stateHome = std::getenv("XDG_STATE_HOME");
   services.historyPath = HistoryFilePath(stateHome != nullptr ? stateHome : "", env.home);
   services.updateStartupShortcut = [](bool create) { UpdateStartupShortcut(create); };
 
-  CTessel3Dlg window(std::move(services));
-  QPointer<CTessel3Dlg> shown(&window);
+  MainWindow window(std::move(services));
+  QPointer<MainWindow> shown(&window);
   QObject::connect(
       &instance, &SingleInstance::showRequested, &window, [shown](const InstanceRequest& request) {
         if (shown.isNull()) return;

@@ -1,4 +1,4 @@
-#include "controls/connect_status_static.h"
+#include "controls/connection_strip.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -11,7 +11,7 @@
 
 namespace korvo {
 
-CConnectStatusStatic::CConnectStatusStatic(QWidget* parent) : QWidget(parent) {
+ConnectionStrip::ConnectionStrip(QWidget* parent) : QWidget(parent) {
   for (int id : {IDB_CONNECT_NONE, IDB_CONNECT_WIMAX_ONLY, IDB_CONNECT_WIMAX, IDB_CONNECT_LAN,
                  IDB_CONNECT_EMPTY}) {
     images[id] = LoadBitmap(id);
@@ -21,35 +21,35 @@ CConnectStatusStatic::CConnectStatusStatic(QWidget* parent) : QWidget(parent) {
   AttachAccessibility(this);
 }
 
-int CConnectStatusStatic::PictureId() const {
+int ConnectionStrip::PictureId() const {
   return ConnectionPicture(state);
 }
 
-QSize CConnectStatusStatic::PictureSize() const {
+QSize ConnectionStrip::PictureSize() const {
   const auto it = images.find(PictureId());
   return PictureSizeOf(it == images.end() ? QPixmap() : it->second, {kWidth, kHeight});
 }
 
-QSize CConnectStatusStatic::sizeHint() const {
+QSize ConnectionStrip::sizeHint() const {
   return PictureSize();
 }
 
-void CConnectStatusStatic::Refresh() {
+void ConnectionStrip::Refresh() {
   if (size() != PictureSize()) resize(PictureSize());
   repaint();
   AnnounceAccessibleChanges(this);
 }
 
-bool CConnectStatusStatic::ShowsCurrentValues() const {
+bool ConnectionStrip::ShowsCurrentValues() const {
   return painted_.Shows(PictureId());
 }
 
-void CConnectStatusStatic::UpdateIfChanged() {
+void ConnectionStrip::UpdateIfChanged() {
   if (size() != PictureSize()) resize(PictureSize());
   if (!ShowsCurrentValues()) update();
 }
 
-void CConnectStatusStatic::paintEvent(QPaintEvent* event) {
+void ConnectionStrip::paintEvent(QPaintEvent* event) {
   if (size() != PictureSize()) resize(PictureSize());
   QPainter painter(this);
   const int id = PictureId();

@@ -1,4 +1,4 @@
-#include "dialogs/edit_pass.h"
+#include "dialogs/password_edit.h"
 
 #include <sodium.h>
 
@@ -8,15 +8,15 @@
 
 namespace korvo {
 
-CEditPass::CEditPass(QWidget* parent) : QLineEdit(parent) {
+PasswordEdit::PasswordEdit(QWidget* parent) : QLineEdit(parent) {
   setEchoMode(QLineEdit::Password);
 }
 
-CEditPass::~CEditPass() {
+PasswordEdit::~PasswordEdit() {
   wipe();
 }
 
-SecretString CEditPass::secretText() const {
+SecretString PasswordEdit::secretText() const {
   // text() shares the field's buffer: no copy of its own to wipe. The UTF-8 one is fresh, so
   // writing to it touches no other holder's bytes.
   QByteArray utf8 = text().toUtf8();
@@ -25,19 +25,19 @@ SecretString CEditPass::secretText() const {
   return password;
 }
 
-void CEditPass::setSecretText(const SecretString& password) {
+void PasswordEdit::setSecretText(const SecretString& password) {
   const std::string_view bytes = password.view();
   setText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
-void CEditPass::wipe() {
+void PasswordEdit::wipe() {
   QString held = text();
   // setText, unlike clear(), keeps no undo step with the old text.
   setText(QString());
   WipeText(held);
 }
 
-void CEditPass::focusInEvent(QFocusEvent* event) {
+void PasswordEdit::focusInEvent(QFocusEvent* event) {
   QLineEdit::focusInEvent(event);
   emit focusGained();
 }

@@ -1,10 +1,10 @@
-#include "dialogs/about_dlg.h"
+#include "dialogs/about_dialog.h"
 
 #include <QBitmap>
 #include <QPainter>
 #include <QShowEvent>
 
-#include "dialogs/version_detail_dlg.h"
+#include "dialogs/version_details_dialog.h"
 #include "platform/fonts.h"
 #include "platform/modal_runner.h"
 #include "platform/palette.h"
@@ -27,7 +27,7 @@ QPixmap KeyedOut(QPixmap picture) {
 
 }  // namespace
 
-CAboutDlg::CAboutDlg(ModalRunner& modal, QWidget* parent)
+AboutDialog::AboutDialog(ModalRunner& modal, QWidget* parent)
     : DialogBase(parent),
       modal_(modal),
       versionLabel_(
@@ -38,7 +38,7 @@ CAboutDlg::CAboutDlg(ModalRunner& modal, QWidget* parent)
                       this),
       okButton_(QStringLiteral("OK"), this),
       detailLabel_(QStringLiteral("詳細..."), this) {
-  setObjectName(QStringLiteral("CAboutDlg"));
+  setObjectName(QStringLiteral("AboutDialog"));
   setWindowTitle(QStringLiteral("バージョン情報"));
   // Modal frame, caption and close box.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -83,9 +83,9 @@ CAboutDlg::CAboutDlg(ModalRunner& modal, QWidget* parent)
   SetDlgItem(IDC_DETAIL_LINK, &detailLabel_);
 }
 
-CAboutDlg::~CAboutDlg() = default;
+AboutDialog::~AboutDialog() = default;
 
-bool CAboutDlg::OnInitDialog() {
+bool AboutDialog::OnInitDialog() {
   // The system font's weight, underlined, 12 pixels high, in the face of string 131.
   linkFont = ProgramFont(LoadString(kStringLinkFace), 12, false, true);
   detailLabel_.setFont(linkFont);
@@ -95,7 +95,7 @@ bool CAboutDlg::OnInitDialog() {
   return true;
 }
 
-void CAboutDlg::UpdateLinkColour() {
+void AboutDialog::UpdateLinkColour() {
   // Blue as the original draws it where that reads on the dialog's background; on a dark
   // theme the theme's own link colour, made light enough to read.
   const QColor background = palette().color(QPalette::Window);
@@ -108,17 +108,17 @@ void CAboutDlg::UpdateLinkColour() {
   detailLabel_.setPalette(linkPalette);
 }
 
-void CAboutDlg::changeEvent(QEvent* event) {
+void AboutDialog::changeEvent(QEvent* event) {
   DialogBase::changeEvent(event);
   if (event->type() == QEvent::PaletteChange) UpdateLinkColour();
 }
 
-void CAboutDlg::OnDetailClicked() {
-  VersionDetailDlg detail(this);
+void AboutDialog::OnDetailClicked() {
+  VersionDetailsDialog detail(this);
   modal_.RunModal(detail);
 }
 
-void CAboutDlg::showEvent(QShowEvent* event) {
+void AboutDialog::showEvent(QShowEvent* event) {
   if (!initialised_) {
     initialised_ = true;
     OnInitDialog();
@@ -126,7 +126,7 @@ void CAboutDlg::showEvent(QShowEvent* event) {
   DialogBase::showEvent(event);
 }
 
-void CAboutDlg::paintEvent(QPaintEvent* event) {
+void AboutDialog::paintEvent(QPaintEvent* event) {
   DialogBase::paintEvent(event);
   if (logo.isNull()) return;
   QPainter painter(this);

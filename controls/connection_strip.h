@@ -10,14 +10,14 @@
 
 namespace korvo {
 
-class CConnectStatusStatic : public QWidget {
+class ConnectionStrip : public QWidget {
   Q_OBJECT
 
  public:
   static constexpr int kWidth = 200;
   static constexpr int kHeight = 20;
 
-  explicit CConnectStatusStatic(QWidget* parent = nullptr);
+  explicit ConnectionStrip(QWidget* parent = nullptr);
 
   // The picture `state` chooses (the empty bar for anything but 0..3).
   int PictureId() const;

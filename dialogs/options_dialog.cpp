@@ -1,4 +1,4 @@
-#include "dialogs/option_dlg.h"
+#include "dialogs/options_dialog.h"
 
 #include <QKeyEvent>
 #include <QShowEvent>
@@ -20,8 +20,8 @@ QString FromUtf8(std::string_view text) {
 
 }  // namespace
 
-COptionDlg::COptionDlg(AppSettings& record, QWidget* parent, bool setup, bool retry,
-                       MessageBoxes& messages)
+OptionsDialog::OptionsDialog(AppSettings& record, QWidget* parent, bool setup, bool retry,
+                             MessageBoxes& messages)
     : DialogBase(parent),
       settings(record),
       settingsAtOpen(record),
@@ -36,7 +36,7 @@ COptionDlg::COptionDlg(AppSettings& record, QWidget* parent, bool setup, bool re
       userEdit_(this),
       passwordLabel_(QStringLiteral("ログインパスワード ："), this),
       addressLabel_(QStringLiteral("接続先IPアドレス ："), this) {
-  setObjectName(QStringLiteral("COptionDlg"));
+  setObjectName(QStringLiteral("OptionsDialog"));
   setWindowTitle(QStringLiteral("環境設定"));
   // Modal frame, caption and close box; nothing to resize or maximise.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -95,7 +95,7 @@ COptionDlg::COptionDlg(AppSettings& record, QWidget* parent, bool setup, bool re
   okButton_.setDefault(true);
   connect(&okButton_, &QPushButton::clicked, this, [this] { OnOK(); });
   connect(&cancelButton_, &QPushButton::clicked, this, [this] { reject(); });
-  connect(&passwordEdit, &CEditPass::focusGained, this, [this] { OnSetFocusPassword(); });
+  connect(&passwordEdit, &PasswordEdit::focusGained, this, [this] { OnSetFocusPassword(); });
 
   // Template order: OK first, so it is the first tab stop.
   setTabOrder(&okButton_, &cancelButton_);
@@ -111,9 +111,9 @@ COptionDlg::COptionDlg(AppSettings& record, QWidget* parent, bool setup, bool re
   SetDlgItem(IDC_ADDRESS, &addressEdit);
 }
 
-COptionDlg::~COptionDlg() = default;
+OptionsDialog::~OptionsDialog() = default;
 
-void COptionDlg::UpdateData(bool saveAndValidate) {
+void OptionsDialog::UpdateData(bool saveAndValidate) {
   if (saveAndValidate) {
     password = passwordEdit.secretText();
   } else {
@@ -121,7 +121,7 @@ void COptionDlg::UpdateData(bool saveAndValidate) {
   }
 }
 
-bool COptionDlg::OnInitDialog() {
+bool OptionsDialog::OnInitDialog() {
   userEdit_.setText(QStringLiteral("admin"));
   password = settings.connect_rt_pw;
   UpdateData(false);
@@ -154,7 +154,7 @@ bool COptionDlg::OnInitDialog() {
   return true;
 }
 
-void COptionDlg::OnOK() {
+void OptionsDialog::OnOK() {
   std::string address = addressEdit.text().toStdString();
   UpdateData(true);
   if (address.empty()) address = std::string(LoadString(kStringDefaultHost));
@@ -169,16 +169,16 @@ void COptionDlg::OnOK() {
   DialogBase::accept();
 }
 
-void COptionDlg::OnSetFocusPassword() {
+void OptionsDialog::OnSetFocusPassword() {
   // Also puts the caret at the end, which scrolls it into view.
   passwordEdit.selectAll();
 }
 
-void COptionDlg::accept() {
+void OptionsDialog::accept() {
   OnOK();
 }
 
-void COptionDlg::showEvent(QShowEvent* event) {
+void OptionsDialog::showEvent(QShowEvent* event) {
   if (!initialised_) {
     initialised_ = true;
     OnInitDialog();
@@ -186,7 +186,7 @@ void COptionDlg::showEvent(QShowEvent* event) {
   DialogBase::showEvent(event);
 }
 
-void COptionDlg::keyPressEvent(QKeyEvent* event) {
+void OptionsDialog::keyPressEvent(QKeyEvent* event) {
   // Escape does not close this dialog; only Cancel and the close box do.
   if (event->key() == Qt::Key_Escape) {
     event->accept();

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <thread>
 
-#include "app/tessel3_dlg.h"
+#include "app/main_window.h"
 #include "platform/menu_builder.h"
 #include "platform/modal_runner.h"
 #include "platform/url_opener.h"
@@ -35,7 +35,7 @@ LinkResult RunAway(const std::function<LinkResult()>& call) {
 
 }  // namespace
 
-void CTessel3Dlg::OnCommand(int commandId) {
+void MainWindow::OnCommand(int commandId) {
   switch (commandId) {
     case ID_HELP_ABOUT:
     case ID_SYS_ABOUT:
@@ -46,7 +46,7 @@ void CTessel3Dlg::OnCommand(int commandId) {
       break;
     case ID_EXIT:
     case ID_TRAY_EXIT:
-      EndDialog();  // even when the program is set to stay in the notification area
+      EndDialog();  // even when the program is set to stay in the tray
       break;
     case ID_TRAY_RESTORE:
       RestoreOrMinimize();
@@ -63,26 +63,26 @@ void CTessel3Dlg::OnCommand(int commandId) {
     case ID_HISTORY:
       ShowHistoryWindow();
       break;
-    case ID_TOGGLE_NOTIFY:
-      ToggleNotify();
+    case ID_TOGGLE_DESKTOP_NOTIFICATIONS:
+      ToggleDesktopNotifications();
       break;
     default:
       break;
   }
 }
 
-void CTessel3Dlg::ShowAboutDialog() {
+void MainWindow::ShowAboutDialog() {
   if (services_.dialogs == nullptr || ending_) return;
   std::unique_ptr<QDialog> about = services_.dialogs->CreateAboutDialog(this);
   if (!about) return;
   aboutClosed = false;
-  UpdateNotifyMenu();
+  UpdateTrayMenu();
   services_.modal->RunModal(*about);
   aboutClosed = true;
-  UpdateNotifyMenu();
+  UpdateTrayMenu();
 }
 
-void CTessel3Dlg::RestoreOrMinimize() {
+void MainWindow::RestoreOrMinimize() {
   if (isVisible() && !isMinimized()) {
     // Posted, as the system's minimise command would be.
     QTimer::singleShot(0, this, [this] {
@@ -93,10 +93,10 @@ void CTessel3Dlg::RestoreOrMinimize() {
   BringWindowBack();
 }
 
-void CTessel3Dlg::TakeWindowAway() {
+void MainWindow::TakeWindowAway() {
   const int request = ++windowRequest_;
   if (minimizeSupport == MinimizeSupport::Missing) {
-    HideToNotifyArea();
+    HideToTray();
     return;
   }
   showMinimized();
@@ -111,34 +111,34 @@ void CTessel3Dlg::TakeWindowAway() {
       return;
     }
     // Asked to minimise, still on screen: this desktop cannot minimise. From now on the
-    // window goes to the notification area, as it does when closed with the program kept
+    // window goes to the tray, as it does when closed with the program kept
     // there.
     minimizeSupport = MinimizeSupport::Missing;
-    HideToNotifyArea();
+    HideToTray();
   });
 }
 
-void CTessel3Dlg::HideToNotifyArea() {
-  // No longer minimised, so it comes back as it was; without a notification area a hidden
+void MainWindow::HideToTray() {
+  // No longer minimised, so it comes back as it was; without a tray a hidden
   // window could not be reached again, so it stays.
   setWindowState(windowState() & ~Qt::WindowMinimized);
-  if (!notifyAreaMissing_) hide();
-  UpdateNotifyMenu();
+  if (!trayMissing_) hide();
+  UpdateTrayMenu();
 }
 
-void CTessel3Dlg::BringWindowBack() {
+void MainWindow::BringWindowBack() {
   ++windowRequest_;
   showNormal();
   raise();
   activateWindow();
 }
 
-bool CTessel3Dlg::IsMenuChecked(int commandId) const {
+bool MainWindow::IsMenuChecked(int commandId) const {
   const QAction* action = menuBar_ != nullptr ? FindCommand(menuBar_, commandId) : nullptr;
   return action != nullptr && action->isCheckable() && action->isChecked() && action->isEnabled();
 }
 
-bool CTessel3Dlg::SetMenuCheck(int commandId, bool checked) {
+bool MainWindow::SetMenuCheck(int commandId, bool checked) {
   QAction* action = menuBar_ != nullptr ? FindCommand(menuBar_, commandId) : nullptr;
   if (action == nullptr) return false;
   action->setCheckable(true);
@@ -146,7 +146,7 @@ bool CTessel3Dlg::SetMenuCheck(int commandId, bool checked) {
   return true;
 }
 
-void CTessel3Dlg::ToggleStartup() {
+void MainWindow::ToggleStartup() {
   AppSettings& settings = controller_->settings;
   const QAction* action = menuBar_ != nullptr ? FindCommand(menuBar_, ID_TOGGLE_STARTUP) : nullptr;
   if (action == nullptr) {
@@ -164,7 +164,7 @@ void CTessel3Dlg::ToggleStartup() {
   if (services_.updateStartupShortcut) services_.updateStartupShortcut(settings.app_startup == 1);
 }
 
-void CTessel3Dlg::ToggleKeepTask() {
+void MainWindow::ToggleKeepTask() {
   AppSettings& settings = controller_->settings;
   if (menuBar_ == nullptr || FindCommand(menuBar_, ID_TOGGLE_KEEP_TASK) == nullptr) return;
   if (IsMenuChecked(ID_TOGGLE_KEEP_TASK)) {
@@ -177,7 +177,7 @@ void CTessel3Dlg::ToggleKeepTask() {
   settings.app_keep_task = 1;
 }
 
-void CTessel3Dlg::OpenOnlineHelp() {
+void MainWindow::OpenOnlineHelp() {
   const std::string& host = controller_->settings.maker_host;
   if (host.empty()) {
     OpenUrl(std::string(LoadString(153)));
@@ -186,7 +186,7 @@ void CTessel3Dlg::OpenOnlineHelp() {
   }
 }
 
-bool CTessel3Dlg::RunOptionsDialog() {
+bool MainWindow::RunOptionsDialog() {
   Controller& c = *controller_;
   if (c.optionsOpen || services_.dialogs == nullptr || ending_) return false;
   c.optionsOpen = true;

@@ -1,4 +1,4 @@
-#include "platform/notify_icon.h"
+#include "platform/tray_icon.h"
 
 #include <QAction>
 #include <QMenu>
@@ -8,7 +8,7 @@
 
 namespace korvo {
 
-SystemTrayNotifyIcon::SystemTrayNotifyIcon() : tray_(std::make_unique<QSystemTrayIcon>()) {
+QtTrayIcon::QtTrayIcon() : tray_(std::make_unique<QSystemTrayIcon>()) {
   QObject::connect(
       tray_.get(), &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
         // A double click is two clicks: an XEmbed tray reports its second press as DoubleClick
@@ -19,13 +19,13 @@ SystemTrayNotifyIcon::SystemTrayNotifyIcon() : tray_(std::make_unique<QSystemTra
       });
 }
 
-SystemTrayNotifyIcon::~SystemTrayNotifyIcon() = default;
+QtTrayIcon::~QtTrayIcon() = default;
 
-bool SystemTrayNotifyIcon::IsAvailable() const {
+bool QtTrayIcon::IsAvailable() const {
   return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-bool SystemTrayNotifyIcon::Add(int iconId, const QString& tip) {
+bool QtTrayIcon::Add(int iconId, const QString& tip) {
   const QIcon icon = LoadIcon(iconId);
   tray_->setIcon(icon);
   iconId_ = icon.isNull() ? 0 : iconId;
@@ -35,7 +35,7 @@ bool SystemTrayNotifyIcon::Add(int iconId, const QString& tip) {
   return IsAvailable();
 }
 
-void SystemTrayNotifyIcon::Modify(int iconId, const QString& tip) {
+void QtTrayIcon::Modify(int iconId, const QString& tip) {
   // Every poll ends here, mostly with what the icon shows already. Each setIcon has the tray
   // host fetch and draw the picture again (a StatusNotifierItem host over D-Bus), so only a
   // change is passed on.
@@ -49,15 +49,15 @@ void SystemTrayNotifyIcon::Modify(int iconId, const QString& tip) {
   if (tray_->toolTip() != tip) tray_->setToolTip(tip);
 }
 
-void SystemTrayNotifyIcon::Remove() {
+void QtTrayIcon::Remove() {
   tray_->hide();
 }
 
-void SystemTrayNotifyIcon::ShowMessage(const QString& title, const QString& text) {
+void QtTrayIcon::ShowDesktopNotification(const QString& title, const QString& text) {
   tray_->showMessage(title, text, tray_->icon());
 }
 
-void SystemTrayNotifyIcon::SetContextMenu(QMenu* menu) {
+void QtTrayIcon::SetContextMenu(QMenu* menu) {
   if (tray_->contextMenu() == menu) return;
   tray_->setContextMenu(menu);
   if (menu != nullptr) {
@@ -65,7 +65,7 @@ void SystemTrayNotifyIcon::SetContextMenu(QMenu* menu) {
   }
 }
 
-bool RecordingNotifyIcon::Add(int iconId, const QString& tip) {
+bool RecordingTrayIcon::Add(int iconId, const QString& tip) {
   calls_.push_back({Call::Add, iconId, tip});
   visible_ = true;
   iconId_ = iconId;
@@ -73,31 +73,31 @@ bool RecordingNotifyIcon::Add(int iconId, const QString& tip) {
   return available_;
 }
 
-void RecordingNotifyIcon::Modify(int iconId, const QString& tip) {
+void RecordingTrayIcon::Modify(int iconId, const QString& tip) {
   calls_.push_back({Call::Modify, iconId, tip});
   iconId_ = iconId;
   tip_ = tip;
 }
 
-void RecordingNotifyIcon::Remove() {
+void RecordingTrayIcon::Remove() {
   calls_.push_back({Call::Remove, 0, {}});
   visible_ = false;
 }
 
-void RecordingNotifyIcon::ShowMessage(const QString& title, const QString& text) {
-  messages_.emplace_back(title, text);
+void RecordingTrayIcon::ShowDesktopNotification(const QString& title, const QString& text) {
+  desktopNotifications_.emplace_back(title, text);
 }
 
-void RecordingNotifyIcon::SetContextMenu(QMenu* menu) {
+void RecordingTrayIcon::SetContextMenu(QMenu* menu) {
   menu_ = menu;
   ++menuSetCount_;
 }
 
-QMenu* RecordingNotifyIcon::Menu() const {
+QMenu* RecordingTrayIcon::Menu() const {
   return menu_.data();
 }
 
-QStringList RecordingNotifyIcon::MenuTexts() const {
+QStringList RecordingTrayIcon::MenuTexts() const {
   QStringList texts;
   if (menu_ == nullptr) return texts;
   for (const QAction* action : menu_->actions()) {
@@ -106,12 +106,12 @@ QStringList RecordingNotifyIcon::MenuTexts() const {
   return texts;
 }
 
-QStringList RecordingNotifyIcon::OpenMenu() {
+QStringList RecordingTrayIcon::OpenMenu() {
   MenuAboutToShow();
   return MenuTexts();
 }
 
-bool RecordingNotifyIcon::ChooseMenuItem(const QString& text) {
+bool RecordingTrayIcon::ChooseMenuItem(const QString& text) {
   if (menu_ == nullptr) return false;
   for (QAction* action : menu_->actions()) {
     if (!action->isSeparator() && action->text() == text && action->isEnabled() &&

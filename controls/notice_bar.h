@@ -12,7 +12,7 @@
 
 namespace korvo {
 
-class CNotifyStatic : public QWidget {
+class NoticeBar : public QWidget {
   Q_OBJECT
 
  public:
@@ -25,7 +25,7 @@ class CNotifyStatic : public QWidget {
   // text to read at 4.5:1.
   static constexpr QColor kBarColour{118, 118, 118};
 
-  explicit CNotifyStatic(QWidget* parent = nullptr);
+  explicit NoticeBar(QWidget* parent = nullptr);
 
   // Sizes the control to its bar and repaints it at once.
   void Refresh();

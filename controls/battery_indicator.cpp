@@ -1,4 +1,4 @@
-#include "controls/battery_static.h"
+#include "controls/battery_indicator.h"
 
 #include <QFontMetrics>
 #include <QPaintEvent>
@@ -70,32 +70,32 @@ void Battery::Draw(QPainter& painter) {
   painter.drawText(QPoint(x, bounds.top() + kCaptionTop + 1 + ascent), caption);
 }
 
-CBatteryStatic::CBatteryStatic(QWidget* parent) : QWidget(parent) {
+BatteryIndicator::BatteryIndicator(QWidget* parent) : QWidget(parent) {
   model_.owner = this;
   resize(model_.PictureSize());
   AttachAccessibility(this);
 }
 
-QSize CBatteryStatic::sizeHint() const {
+QSize BatteryIndicator::sizeHint() const {
   return model_.PictureSize();
 }
 
-void CBatteryStatic::Refresh() {
+void BatteryIndicator::Refresh() {
   if (size() != model_.PictureSize()) resize(model_.PictureSize());
   repaint();
   AnnounceAccessibleChanges(this);
 }
 
-bool CBatteryStatic::ShowsCurrentValues() const {
+bool BatteryIndicator::ShowsCurrentValues() const {
   return painted_.Shows({model_.PictureId(), model_.Caption()});
 }
 
-void CBatteryStatic::UpdateIfChanged() {
+void BatteryIndicator::UpdateIfChanged() {
   if (size() != model_.PictureSize()) resize(model_.PictureSize());
   if (!ShowsCurrentValues()) update();
 }
 
-void CBatteryStatic::paintEvent(QPaintEvent* event) {
+void BatteryIndicator::paintEvent(QPaintEvent* event) {
   if (size() != model_.PictureSize()) resize(model_.PictureSize());
   QPainter painter(this);
   model_.Draw(painter);

@@ -18,7 +18,7 @@ class ModalRunner;
 // The product name and version as the About dialog and --version show them.
 inline constexpr std::string_view kVersionText = "Korvo WiMAX Tool Version " KORVO_VERSION;
 
-class CAboutDlg : public DialogBase {
+class AboutDialog : public DialogBase {
   Q_OBJECT
 
  public:
@@ -27,8 +27,8 @@ class CAboutDlg : public DialogBase {
   static constexpr QPoint kLogoPos{10, 10};
 
   // `modal` runs the version detail dialog.
-  explicit CAboutDlg(ModalRunner& modal, QWidget* parent = nullptr);
-  ~CAboutDlg() override;
+  explicit AboutDialog(ModalRunner& modal, QWidget* parent = nullptr);
+  ~AboutDialog() override;
 
   // The link font and the logo. Runs once, when the dialog is first shown.
   bool OnInitDialog();

@@ -61,10 +61,10 @@ class EndSignals : public QObject {
   std::unique_ptr<QSocketNotifier> notifier_;
 };
 
-class CTessel3App {
+class Application {
  public:
   // The program's main: returns the exit status.
-  int InitInstance(int argc, char** argv);
+  int Run(int argc, char** argv);
 };
 
 }  // namespace korvo

@@ -1,4 +1,4 @@
-#include "controls/antenna_static.h"
+#include "controls/antenna_indicator.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -34,33 +34,33 @@ void RadioAntenna::Draw(QPainter& painter) {
   PaintPicture(painter, id, picture, bounds);
 }
 
-CAntennaStatic::CAntennaStatic(QWidget* parent) : QWidget(parent) {
+AntennaIndicator::AntennaIndicator(QWidget* parent) : QWidget(parent) {
   model_.owner = this;
   setAttribute(Qt::WA_OpaquePaintEvent);
   resize(model_.PictureSize());
   AttachAccessibility(this);
 }
 
-QSize CAntennaStatic::sizeHint() const {
+QSize AntennaIndicator::sizeHint() const {
   return model_.PictureSize();
 }
 
-void CAntennaStatic::Refresh() {
+void AntennaIndicator::Refresh() {
   if (size() != model_.PictureSize()) resize(model_.PictureSize());
   repaint();
   AnnounceAccessibleChanges(this);
 }
 
-bool CAntennaStatic::ShowsCurrentValues() const {
+bool AntennaIndicator::ShowsCurrentValues() const {
   return painted_.Shows(model_.PictureId());
 }
 
-void CAntennaStatic::UpdateIfChanged() {
+void AntennaIndicator::UpdateIfChanged() {
   if (size() != model_.PictureSize()) resize(model_.PictureSize());
   if (!ShowsCurrentValues()) update();
 }
 
-void CAntennaStatic::paintEvent(QPaintEvent* event) {
+void AntennaIndicator::paintEvent(QPaintEvent* event) {
   if (size() != model_.PictureSize()) resize(model_.PictureSize());
   QPainter painter(this);
   model_.Draw(painter);

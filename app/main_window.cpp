@@ -1,4 +1,4 @@
-#include "app/tessel3_dlg.h"
+#include "app/main_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -18,8 +18,8 @@
 #include "platform/fonts.h"
 #include "platform/menu_builder.h"
 #include "platform/message_box.h"
-#include "platform/notify_icon.h"
 #include "platform/palette.h"
+#include "platform/tray_icon.h"
 #include "platform/url_opener.h"
 #include "platform/window_system.h"
 #include "res/pictures.h"
@@ -67,7 +67,7 @@ int TimerInterval(int timerId) {
 
 }  // namespace
 
-ClientArea::ClientArea(CTessel3Dlg& dialog, QWidget* parent) : QWidget(parent), dialog_(dialog) {
+ClientArea::ClientArea(MainWindow& window, QWidget* parent) : QWidget(parent), window_(window) {
   setObjectName(QStringLiteral("clientArea"));
   // The pictures cover the whole area; nothing needs erasing first.
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -76,12 +76,12 @@ ClientArea::ClientArea(CTessel3Dlg& dialog, QWidget* parent) : QWidget(parent), 
 void ClientArea::paintEvent(QPaintEvent* event) {
   NoteWindowPainted();
   QPainter painter(this);
-  dialog_.PaintClient(painter);
-  const bool shown = dialog_.detailOpen && !dialog_.panelRect.isEmpty();
-  const auto& lines = dialog_.controller().presentation.detailLines;
+  window_.PaintClient(painter);
+  const bool shown = window_.detailOpen && !window_.panelRect.isEmpty();
+  const auto& lines = window_.controller().presentation.detailLines;
   for (std::size_t i = 0; i < paintedLines_.size(); ++i) {
     if (shown) {
-      paintedLines_[i].Note(*event, dialog_.DetailLineRect(i), lines[i]);
+      paintedLines_[i].Note(*event, window_.DetailLineRect(i), lines[i]);
     } else {
       paintedLines_[i].Forget();
     }
@@ -89,8 +89,8 @@ void ClientArea::paintEvent(QPaintEvent* event) {
 }
 
 bool ClientArea::ShowsDetailLines() const {
-  if (!dialog_.detailOpen || dialog_.panelRect.isEmpty()) return true;
-  const auto& lines = dialog_.controller().presentation.detailLines;
+  if (!window_.detailOpen || window_.panelRect.isEmpty()) return true;
+  const auto& lines = window_.controller().presentation.detailLines;
   for (std::size_t i = 0; i < paintedLines_.size(); ++i) {
     if (!paintedLines_[i].Shows(lines[i])) return false;
   }
@@ -98,21 +98,21 @@ bool ClientArea::ShowsDetailLines() const {
 }
 
 void ClientArea::UpdateChangedDetailLines() {
-  if (!dialog_.detailOpen || dialog_.panelRect.isEmpty()) return;
-  const auto& lines = dialog_.controller().presentation.detailLines;
+  if (!window_.detailOpen || window_.panelRect.isEmpty()) return;
+  const auto& lines = window_.controller().presentation.detailLines;
   for (std::size_t i = 0; i < paintedLines_.size(); ++i) {
-    if (!paintedLines_[i].Shows(lines[i])) update(dialog_.DetailLineRect(i));
+    if (!paintedLines_[i].Shows(lines[i])) update(window_.DetailLineRect(i));
   }
 }
 
-CTessel3Dlg::CTessel3Dlg(WindowServices services, QWidget* parent)
+MainWindow::MainWindow(WindowServices services, QWidget* parent)
     : DialogBase(parent),
       services_(std::move(services)),
       clientArea_(*this, this),
-      antennaCtrl(&clientArea_),
-      batteryCtrl(&clientArea_),
-      connectStatusCtrl(&clientArea_),
-      notifyCtrl(&clientArea_),
+      antennaIndicator(&clientArea_),
+      batteryIndicator(&clientArea_),
+      connectionStrip(&clientArea_),
+      noticeBar(&clientArea_),
       reloadButton(QStringLiteral("BTN_RELOAD(&G)"), &clientArea_),
       // Not S: Alt+S opens the システム(S) menu.
       switchButton(QStringLiteral("BTN_SWITCH(&W)"), &clientArea_),
@@ -121,7 +121,7 @@ CTessel3Dlg::CTessel3Dlg(WindowServices services, QWidget* parent)
       rebootButton(QStringLiteral("再起動(&R)"), &clientArea_),
       checkButton(QStringLiteral("接続確認(&C)"), &clientArea_) {
   setWindowTitle(Text(127));
-  setObjectName(QStringLiteral("CTessel3Dlg"));
+  setObjectName(QStringLiteral("MainWindow"));
   // A normal top-level window (it gets a taskbar button) with a title and a close box; its
   // fixed size leaves nothing to maximise.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -169,13 +169,13 @@ CTessel3Dlg::CTessel3Dlg(WindowServices services, QWidget* parent)
     const char* name;
   };
   const Item items[] = {
-      {IDC_ANTENNA, &antennaCtrl, "antennaCtrl"},
-      {IDC_BATTERY, &batteryCtrl, "batteryCtrl"},
-      {IDC_CONNECT_STATUS, &connectStatusCtrl, "connectStatusCtrl"},
+      {IDC_ANTENNA, &antennaIndicator, "antennaIndicator"},
+      {IDC_BATTERY, &batteryIndicator, "batteryIndicator"},
+      {IDC_CONNECT_STATUS, &connectionStrip, "connectionStrip"},
       {IDC_RELOAD, &reloadButton, "reloadButton"},
       {IDC_SWITCH, &switchButton, "switchButton"},
       {IDC_DETAIL, &detailButton, "detailButton"},
-      {IDC_NOTIFY, &notifyCtrl, "notifyCtrl"},
+      {IDC_NOTICE, &noticeBar, "noticeBar"},
       {IDC_STANDBY, &standbyButton, "standbyButton"},
       {IDC_REBOOT, &rebootButton, "rebootButton"},
       {IDC_CHECK, &checkButton, "checkButton"},
@@ -240,16 +240,16 @@ CTessel3Dlg::CTessel3Dlg(WindowServices services, QWidget* parent)
   controller_->statusObserver = this;
 }
 
-CTessel3Dlg::~CTessel3Dlg() {
+MainWindow::~MainWindow() {
   destroying_.store(true);
   if (initialised_) SaveSettingsAndRemoveIcon();
   // Waits for runs still going; none of them reaches this window afterwards.
   controller_.reset();
   FinishHistory();
-  if (services_.notifyIcon != nullptr) services_.notifyIcon->SetContextMenu(nullptr);
+  if (services_.trayIcon != nullptr) services_.trayIcon->SetContextMenu(nullptr);
 }
 
-void CTessel3Dlg::OnInitDialog() {
+void MainWindow::OnInitDialog() {
   if (initialised_) return;
   initialised_ = true;
   setWindowIcon(ProgramIcon());
@@ -266,7 +266,7 @@ void CTessel3Dlg::OnInitDialog() {
   OpenHistory();
 
   detailFont = ProgramFont(LoadString(129), 12, true);
-  AddNotifyIcon();
+  AddTrayIcon();
   ToggleDetailArea();  // starts collapsed
   LoadPictures();
   // The final size and places at once, so the first frame is already right; the layout tick
@@ -276,7 +276,7 @@ void CTessel3Dlg::OnInitDialog() {
   controller_->Start();
 }
 
-int CTessel3Dlg::DoModal() {
+int MainWindow::DoModal() {
   bool ended = false;
   QEventLoop loop;
   const QMetaObject::Connection finished = connect(this, &QDialog::finished, &loop, [&] {
@@ -290,7 +290,7 @@ int CTessel3Dlg::DoModal() {
   return result();
 }
 
-void CTessel3Dlg::LoadPictures() {
+void MainWindow::LoadPictures() {
   panelBitmap = LoadBitmap(IDB_PANEL);
   detailBitmap = LoadBitmap(IDB_DETAIL);
   // Rectangles in the window's (logical) pixels, whatever ratio a picture was drawn for.
@@ -305,18 +305,18 @@ void CTessel3Dlg::LoadPictures() {
   } else {
     detailButton.LoadBitmaps("BTN_DETAIL_U", "BTN_DETAIL_D", "BTN_DETAIL_F", "BTN_DETAIL_X");
   }
-  for (CBitmapButton* button : {&reloadButton, &switchButton, &detailButton}) {
+  for (BitmapButton* button : {&reloadButton, &switchButton, &detailButton}) {
     button->SizeToContent();
   }
 }
 
-QSize CTessel3Dlg::ClientSize() const {
+QSize MainWindow::ClientSize() const {
   const int height = panelRect.height() + (detailOpen ? detailRect.height() : 0) +
-                     notifyCtrl.backgroundRect.height();
+                     noticeBar.backgroundRect.height();
   return {panelRect.width(), height};
 }
 
-void CTessel3Dlg::ResizeToClient() {
+void MainWindow::ResizeToClient() {
   const int menuHeight = menuBar_ != nullptr ? menuBar_->sizeHint().height() : 0;
   const QSize client = ClientSize();
   if (menuBar_ != nullptr) menuBar_->setGeometry(0, 0, client.width(), menuHeight);
@@ -324,24 +324,24 @@ void CTessel3Dlg::ResizeToClient() {
   setFixedSize(client.width(), menuHeight + client.height());
 }
 
-void CTessel3Dlg::PlaceControls() {
+void MainWindow::PlaceControls() {
   ResizeToClient();
-  antennaCtrl.move(kAntennaPos);
-  batteryCtrl.move(kBatteryPos);
+  antennaIndicator.move(kAntennaPos);
+  batteryIndicator.move(kBatteryPos);
   reloadButton.move(kReloadPos);
   switchButton.move(kSwitchPos);
   detailButton.move(kDetailPos);
   standbyButton.move(kStandbyPos);
   rebootButton.move(kRebootPos);
   checkButton.move(kCheckPos);
-  connectStatusCtrl.move(kConnectStatusPos);
+  connectionStrip.move(kConnectionStripPos);
   const int barTop = panelRect.height() + (detailOpen ? detailRect.height() : 0);
-  notifyCtrl.setGeometry(notifyCtrl.backgroundRect.left(), barTop,
-                         notifyCtrl.backgroundRect.width(), notifyCtrl.backgroundRect.height());
+  noticeBar.setGeometry(noticeBar.backgroundRect.left(), barTop, noticeBar.backgroundRect.width(),
+                        noticeBar.backgroundRect.height());
   SyncDetailLabels();
 }
 
-bool CTessel3Dlg::ArrangeLayout() {
+bool MainWindow::ArrangeLayout() {
   PlaceControls();
   const bool usable = !size().isEmpty() && clientArea_.height() > 0;
 
@@ -353,18 +353,18 @@ bool CTessel3Dlg::ArrangeLayout() {
     if (services_.updateStartupShortcut) services_.updateStartupShortcut(false);
   }
   SetMenuCheck(ID_TOGGLE_KEEP_TASK, controller_->settings.app_keep_task == 1);
-  SetMenuCheck(ID_TOGGLE_NOTIFY, controller_->settings.app_notify == 1);
+  SetMenuCheck(ID_TOGGLE_DESKTOP_NOTIFICATIONS, controller_->settings.app_notify == 1);
   return usable;
 }
 
-void CTessel3Dlg::ToggleDetailArea() {
+void MainWindow::ToggleDetailArea() {
   if (detailOpen) {
     detailOpen = false;
     for (QWidget* button :
          std::initializer_list<QWidget*>{&standbyButton, &rebootButton, &checkButton}) {
       button->hide();
     }
-    notifyCtrl.move(panelRect.left(), panelRect.height());
+    noticeBar.move(panelRect.left(), panelRect.height());
     detailButton.LoadBitmaps("BTN_DETAIL_U", "BTN_DETAIL_D", "BTN_DETAIL_F", "BTN_DETAIL_X");
   } else {
     detailOpen = true;
@@ -373,7 +373,7 @@ void CTessel3Dlg::ToggleDetailArea() {
       button->show();
       if (controller_->longFailure) button->setEnabled(false);
     }
-    notifyCtrl.move(panelRect.left(), panelRect.height() + detailRect.height());
+    noticeBar.move(panelRect.left(), panelRect.height() + detailRect.height());
     detailButton.LoadBitmaps("BTN_DETAIL_U2", "BTN_DETAIL_D", "BTN_DETAIL_F2", "BTN_DETAIL_X");
   }
   // Before the pictures are loaded the window keeps its size; the layout sets it.
@@ -383,13 +383,13 @@ void CTessel3Dlg::ToggleDetailArea() {
   SyncDetailLabels();
 }
 
-void CTessel3Dlg::SyncDetailLabels() {
+void MainWindow::SyncDetailLabels() {
   detailLabels_.Update(controller_->presentation.detailLines, detailOpen && !panelRect.isEmpty(),
                        QPoint(panelRect.left(), panelRect.height()), kDetailLineX, kDetailLineTops,
                        detailFont);
 }
 
-void CTessel3Dlg::PaintClient(QPainter& painter) {
+void MainWindow::PaintClient(QPainter& painter) {
   // The pictures as drawn for the ratio of the screen the window is on.
   const double ratio = PaintRatio(painter);
   if (panelBitmap.isNull()) {
@@ -415,59 +415,59 @@ void CTessel3Dlg::PaintClient(QPainter& painter) {
   }
 }
 
-void CTessel3Dlg::SyncControls() {
+void MainWindow::SyncControls() {
   const Presentation& p = controller_->presentation;
-  RadioAntenna& antenna = antennaCtrl.model();
+  RadioAntenna& antenna = antennaIndicator.model();
   antenna.level = p.antenna.level;
   antenna.connected = p.antenna.connected;
   antenna.unavailable = p.antenna.unavailable;
-  Battery& battery = batteryCtrl.model();
+  Battery& battery = batteryIndicator.model();
   battery.level = p.battery.level;
   battery.percent = p.battery.percent;
   battery.charging = p.battery.charging;
   battery.unavailable = p.battery.unavailable;
-  connectStatusCtrl.state = p.state;
-  notifyCtrl.text = QString::fromStdString(p.text);
+  connectionStrip.state = p.state;
+  noticeBar.text = QString::fromStdString(p.text);
 }
 
-CTessel3Dlg::ShownValues CTessel3Dlg::CurrentShownValues() const {
-  const RadioAntenna& antenna = antennaCtrl.model();
-  const Battery& battery = batteryCtrl.model();
-  return {antenna.level,       antenna.connected,       antenna.unavailable,
-          battery.level,       battery.percent,         battery.charging,
-          battery.unavailable, connectStatusCtrl.state, notifyCtrl.text};
+MainWindow::ShownValues MainWindow::CurrentShownValues() const {
+  const RadioAntenna& antenna = antennaIndicator.model();
+  const Battery& battery = batteryIndicator.model();
+  return {antenna.level,       antenna.connected,     antenna.unavailable,
+          battery.level,       battery.percent,       battery.charging,
+          battery.unavailable, connectionStrip.state, noticeBar.text};
 }
 
-void CTessel3Dlg::RedrawControls() {
+void MainWindow::RedrawControls() {
   const ShownValues before = CurrentShownValues();
   SyncControls();
   if (CurrentShownValues() != before) {
     // Screen readers hear a change when it is made, as they read the values when asked.
-    for (QWidget* control : std::initializer_list<QWidget*>{&antennaCtrl, &batteryCtrl,
-                                                            &connectStatusCtrl, &notifyCtrl}) {
+    for (QWidget* control : std::initializer_list<QWidget*>{&antennaIndicator, &batteryIndicator,
+                                                            &connectionStrip, &noticeBar}) {
       AnnounceAccessibleChanges(control);
     }
   }
   // The places and sizes are right at once; only the painting waits.
-  antennaCtrl.resize(antennaCtrl.model().PictureSize());
-  batteryCtrl.resize(batteryCtrl.model().PictureSize());
-  connectStatusCtrl.resize(connectStatusCtrl.PictureSize());
-  notifyCtrl.resize(notifyCtrl.backgroundRect.size());
+  antennaIndicator.resize(antennaIndicator.model().PictureSize());
+  batteryIndicator.resize(batteryIndicator.model().PictureSize());
+  connectionStrip.resize(connectionStrip.PictureSize());
+  noticeBar.resize(noticeBar.backgroundRect.size());
   SchedulePaint();
 }
 
-void CTessel3Dlg::InvalidateDetail() {
+void MainWindow::InvalidateDetail() {
   SyncDetailLabels();
   SchedulePaint();
 }
 
-bool CTessel3Dlg::ScreenIsCurrent() const {
-  return antennaCtrl.ShowsCurrentValues() && batteryCtrl.ShowsCurrentValues() &&
-         connectStatusCtrl.ShowsCurrentValues() && notifyCtrl.ShowsCurrentValues() &&
+bool MainWindow::ScreenIsCurrent() const {
+  return antennaIndicator.ShowsCurrentValues() && batteryIndicator.ShowsCurrentValues() &&
+         connectionStrip.ShowsCurrentValues() && noticeBar.ShowsCurrentValues() &&
          clientArea_.ShowsDetailLines();
 }
 
-void CTessel3Dlg::SchedulePaint() {
+void MainWindow::SchedulePaint() {
   // Each poll says "fetching" at its start and takes it back at its end, and the one-second
   // tick asks for a redraw though nothing changed most of the time. Painting only what
   // differs from the screen, a while after it changed, keeps both off the display: a poll that
@@ -481,62 +481,62 @@ void CTessel3Dlg::SchedulePaint() {
   }
 }
 
-void CTessel3Dlg::PaintChanges() {
+void MainWindow::PaintChanges() {
   paintSettle_.stop();
   if (!controller_) return;  // still being made: nothing was shown yet
   // Marked dirty together, the changed controls are painted in one pass and reach the
   // display in one flush; the controls size themselves to their pictures first.
-  antennaCtrl.UpdateIfChanged();
-  batteryCtrl.UpdateIfChanged();
-  connectStatusCtrl.UpdateIfChanged();
-  notifyCtrl.UpdateIfChanged();
+  antennaIndicator.UpdateIfChanged();
+  batteryIndicator.UpdateIfChanged();
+  connectionStrip.UpdateIfChanged();
+  noticeBar.UpdateIfChanged();
   clientArea_.UpdateChangedDetailLines();
 }
 
-QRect CTessel3Dlg::DetailLineRect(std::size_t index) const {
+QRect MainWindow::DetailLineRect(std::size_t index) const {
   const QPoint origin(panelRect.left(), panelRect.height());
   return {origin.x(), origin.y() + kDetailLineTops.at(index), detailRect.width(),
           QFontMetrics(detailFont).height()};
 }
 
-void CTessel3Dlg::ShowControl(int id, bool show) {
+void MainWindow::ShowControl(int id, bool show) {
   if (QWidget* control = Control(id)) control->setVisible(show);
 }
 
-void CTessel3Dlg::EnableControl(int id, bool enable) {
+void MainWindow::EnableControl(int id, bool enable) {
   if (QWidget* control = Control(id)) control->setEnabled(enable);
 }
 
-void CTessel3Dlg::FocusControl(int id) {
+void MainWindow::FocusControl(int id) {
   if (QWidget* control = Control(id)) control->setFocus(Qt::OtherFocusReason);
 }
 
-MsgAnswer CTessel3Dlg::ShowMessage(int stringId, MsgButtons buttons, MsgIcon icon) {
+MsgAnswer MainWindow::ShowMessage(int stringId, MsgButtons buttons, MsgIcon icon) {
   // Once the end is under way a step still gets its answer, in order, but no box holds the
   // end up.
   if (ending_) return RefusingAnswer(buttons);
   return services_.messages->Show(this, stringId, buttons, icon);
 }
 
-void CTessel3Dlg::OpenUrl(const std::string& url) {
+void MainWindow::OpenUrl(const std::string& url) {
   services_.urls->Open(QString::fromStdString(url));
 }
 
-void CTessel3Dlg::PostCommand(int commandId) {
+void MainWindow::PostCommand(int commandId) {
   PostToUi([this, commandId] { OnCommand(commandId); });
 }
 
-void CTessel3Dlg::EndDialog() {
+void MainWindow::EndDialog() {
   ending_ = true;
   // Dialogs and boxes are modal to this window only, so the end can be asked for (the
-  // notification menu, a signal) while one is open; nobody is left to answer them.
+  // tray menu, a signal) while one is open; nobody is left to answer them.
   CloseOpenDialogs();
   // The settings are saved while the window is still there to say what failed.
   if (!SaveBeforeEnd()) return;
   QDialog::reject();
 }
 
-void CTessel3Dlg::CloseOpenDialogs() {
+void MainWindow::CloseOpenDialogs() {
   // Innermost first; bounded, in case one will not close.
   for (int i = 0; i < 8; ++i) {
     QWidget* modal = QApplication::activeModalWidget();
@@ -549,7 +549,7 @@ void CTessel3Dlg::CloseOpenDialogs() {
   }
 }
 
-void CTessel3Dlg::SetTimerRunning(int timerId, bool running) {
+void MainWindow::SetTimerRunning(int timerId, bool running) {
   if (running) {
     if (!IsTimerRunning(timerId)) SetTimer(timerId, TimerInterval(timerId));
   } else {
@@ -557,7 +557,7 @@ void CTessel3Dlg::SetTimerRunning(int timerId, bool running) {
   }
 }
 
-void CTessel3Dlg::ArmSecondTimer(std::optional<int64_t> second) {
+void MainWindow::ArmSecondTimer(std::optional<int64_t> second) {
   if (!second.has_value()) {
     secondTimer_.Disarm();
     return;
@@ -570,7 +570,7 @@ void CTessel3Dlg::ArmSecondTimer(std::optional<int64_t> second) {
   secondTimer_.ArmAt(calendarNow + (*second * 1000 - clockNow));
 }
 
-void CTessel3Dlg::PostToUi(std::function<void()> task) {
+void MainWindow::PostToUi(std::function<void()> task) {
   {
     std::lock_guard<std::mutex> hold(postedMutex_);
     posted_.push_back(std::move(task));
@@ -579,7 +579,7 @@ void CTessel3Dlg::PostToUi(std::function<void()> task) {
   QMetaObject::invokeMethod(this, "RunPostedTasks", Qt::QueuedConnection);
 }
 
-void CTessel3Dlg::RunPostedTasks() {
+void MainWindow::RunPostedTasks() {
   for (;;) {
     std::function<void()> task;
     {
@@ -592,33 +592,33 @@ void CTessel3Dlg::RunPostedTasks() {
   }
 }
 
-void CTessel3Dlg::OnTimer(int id) {
+void MainWindow::OnTimer(int id) {
   if (!destroying_.load()) controller_->OnTimer(id);
 }
 
-void CTessel3Dlg::accept() {}
+void MainWindow::accept() {}
 
-void CTessel3Dlg::reject() {
+void MainWindow::reject() {
   OnCancel();
 }
 
-void CTessel3Dlg::OnCancel() {
-  // Without a notification area a hidden window could not be reached again.
-  if (controller_->settings.app_keep_task != 0 && !notifyAreaMissing_) {
+void MainWindow::OnCancel() {
+  // Without a tray a hidden window could not be reached again.
+  if (controller_->settings.app_keep_task != 0 && !trayMissing_) {
     hide();
   } else {
     EndDialog();
   }
 }
 
-void CTessel3Dlg::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   // Hiding or ending is OnCancel's decision; Qt's own close would count as the last window
   // closing.
   event->ignore();
   OnCancel();
 }
 
-void CTessel3Dlg::keyPressEvent(QKeyEvent* event) {
+void MainWindow::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Escape:
     case Qt::Key_Return:
@@ -630,50 +630,50 @@ void CTessel3Dlg::keyPressEvent(QKeyEvent* event) {
   }
 }
 
-void CTessel3Dlg::moveEvent(QMoveEvent* event) {
+void MainWindow::moveEvent(QMoveEvent* event) {
   DialogBase::moveEvent(event);
   if (placesWindows_ && !isMinimized()) windowPos = pos();
 }
 
-void CTessel3Dlg::changeEvent(QEvent* event) {
+void MainWindow::changeEvent(QEvent* event) {
   DialogBase::changeEvent(event);
   if (event->type() == QEvent::WindowStateChange) {
-    UpdateNotifyMenu();
+    UpdateTrayMenu();
     if (!isMinimized()) PaintChanges();
   }
 }
 
-void CTessel3Dlg::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
   DialogBase::showEvent(event);
-  UpdateNotifyMenu();
+  UpdateTrayMenu();
   // What changed while the window was hidden is painted as it comes back.
   PaintChanges();
 }
 
-void CTessel3Dlg::hideEvent(QHideEvent* event) {
+void MainWindow::hideEvent(QHideEvent* event) {
   DialogBase::hideEvent(event);
-  UpdateNotifyMenu();
+  UpdateTrayMenu();
 }
 
-void CTessel3Dlg::SaveSettingsAndRemoveIcon() {
+void MainWindow::SaveSettingsAndRemoveIcon() {
   // An end through EndDialog saved already and told what failed; the window is going now, so
   // only the desktop can still be told.
   if (!endSaved_) {
     const SaveResult saved = SaveSettingsAtEnd();
-    if (!SavedEnough(saved)) NotifySaveFailure(saved);
+    if (!SavedEnough(saved)) SendSaveFailureDesktopNotification(saved);
   }
-  if (services_.notifyIcon != nullptr) services_.notifyIcon->Remove();
+  if (services_.trayIcon != nullptr) services_.trayIcon->Remove();
 }
 
-void CTessel3Dlg::OnSessionEnding() {
+void MainWindow::OnSessionEnding() {
   if (!initialised_) return;
   // The icon stays: the log-off may still be cancelled, and a window kept in the
-  // notification area would otherwise be out of reach. The session will not wait for a box.
+  // tray would otherwise be out of reach. The session will not wait for a box.
   const SaveResult saved = SaveSettingsAtEnd();
-  if (!SavedEnough(saved)) NotifySaveFailure(saved);
+  if (!SavedEnough(saved)) SendSaveFailureDesktopNotification(saved);
 }
 
-SaveResult CTessel3Dlg::SaveSettingsAtEnd() {
+SaveResult MainWindow::SaveSettingsAtEnd() {
   AppSettings& settings = controller_->settings;
   settings.window_pos_x = windowPos.x();
   settings.window_pos_y = windowPos.y();

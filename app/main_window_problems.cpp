@@ -1,9 +1,9 @@
 // What the main window tells when something went wrong that the user can act on: a save that
 // failed (and the offer to save again), a stored administrator password that cannot be opened,
 // and a router name that led outside the local network, so nothing was sent.
-#include "app/tessel3_dlg.h"
+#include "app/main_window.h"
 #include "platform/message_box.h"
-#include "platform/notify_icon.h"
+#include "platform/tray_icon.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
 
@@ -19,21 +19,21 @@ constexpr int kValueRefused = 148;  // "ログインパスワードが長すぎ�
 
 }  // namespace
 
-SaveResult CTessel3Dlg::SaveNow() {
+SaveResult MainWindow::SaveNow() {
   const SaveResult saved = SaveSettings(services_.settingsFiles, controller_->settings);
   // The password went into the file unless it was the trouble itself.
   if (saved || saved.problem == SaveProblem::ValueRefused) rtPwUnsaved_ = false;
-  if (saved) lastNotified_.clear();
+  if (saved) lastDesktopSaveFailure_.clear();
   return saved;
 }
 
-bool CTessel3Dlg::SavedEnough(const SaveResult& result) const {
+bool MainWindow::SavedEnough(const SaveResult& result) const {
   // A password that could not be sealed again keeps its stored form: when it is the one the
   // file holds already (a keyring slow to answer at the end), nothing is lost.
   return result || (result.problem == SaveProblem::PasswordNotProtected && !rtPwUnsaved_);
 }
 
-bool CTessel3Dlg::OfferToSaveAgain(const SaveResult& result, SaveMoment moment) {
+bool MainWindow::OfferToSaveAgain(const SaveResult& result, SaveMoment moment) {
   // Straight to the boxes: at the end, where no other box is shown any more, this one still
   // comes before the window goes.
   if (IsRefusedValue(result)) {
@@ -46,7 +46,7 @@ bool CTessel3Dlg::OfferToSaveAgain(const SaveResult& result, SaveMoment moment) 
                                            MsgIcon::Error) == MsgAnswer::Retry;
 }
 
-void CTessel3Dlg::NotifySaveFailure(const SaveResult& result) {
+void MainWindow::SendSaveFailureDesktopNotification(const SaveResult& result) {
   std::string text;
   if (IsRefusedValue(result)) {
     text = std::string(LoadString(kValueRefused));
@@ -55,14 +55,14 @@ void CTessel3Dlg::NotifySaveFailure(const SaveResult& result) {
     text = FormatString(message.stringId, message.args);
   }
   // The session end and the signal after it would tell the same twice.
-  if (text == lastNotified_) return;
-  lastNotified_ = text;
-  if (services_.notifyIcon != nullptr) {
-    services_.notifyIcon->ShowMessage(Text(127), QString::fromStdString(text));
+  if (text == lastDesktopSaveFailure_) return;
+  lastDesktopSaveFailure_ = text;
+  if (services_.trayIcon != nullptr) {
+    services_.trayIcon->ShowDesktopNotification(Text(127), QString::fromStdString(text));
   }
 }
 
-bool CTessel3Dlg::SaveWhileRunning() {
+bool MainWindow::SaveWhileRunning() {
   SaveResult saved = SaveNow();
   while (!SavedEnough(saved) && !destroying_.load() &&
          OfferToSaveAgain(saved, SaveMoment::Running)) {
@@ -71,7 +71,7 @@ bool CTessel3Dlg::SaveWhileRunning() {
   return SavedEnough(saved);
 }
 
-bool CTessel3Dlg::SaveBeforeEnd() {
+bool MainWindow::SaveBeforeEnd() {
   if (endSaving_) {
     // Asked to end again while the box of the first end waits (a signal, the standby tick):
     // that end goes on; a signal means nobody may answer its box.
@@ -82,7 +82,7 @@ bool CTessel3Dlg::SaveBeforeEnd() {
   SaveResult saved = SaveSettingsAtEnd();
   if (!SavedEnough(saved)) {
     if (unattendedEnd_) {
-      NotifySaveFailure(saved);
+      SendSaveFailureDesktopNotification(saved);
     } else {
       while (!SavedEnough(saved) && !unattendedEnd_ && OfferToSaveAgain(saved, SaveMoment::Exit)) {
         saved = SaveSettingsAtEnd();
@@ -94,12 +94,12 @@ bool CTessel3Dlg::SaveBeforeEnd() {
   return true;
 }
 
-void CTessel3Dlg::OnEndSignal() {
+void MainWindow::OnEndSignal() {
   unattendedEnd_ = true;
   OnCommand(ID_EXIT);
 }
 
-void CTessel3Dlg::TellKeyProblem() {
+void MainWindow::TellKeyProblem() {
   const AppSettings& settings = controller_->settings;
   if (settings.rtPwKeyProblem == KeyProblem::None || keyProblemTold_) return;
   keyProblemTold_ = true;
@@ -109,8 +109,8 @@ void CTessel3Dlg::TellKeyProblem() {
   PostToUi([this, message] { ShowFilled(message, MsgButtons::Ok, MsgIcon::Warning); });
 }
 
-void CTessel3Dlg::OnRunEnded(WorkerOperation operation, LinkResult result,
-                             const LinkFailure& failure) {
+void MainWindow::OnRunEnded(WorkerOperation operation, LinkResult result,
+                            const LinkFailure& failure) {
   // The run's result is on the screen at once: a change waits for its settle time only while
   // a run may still take it back.
   PaintChanges();
@@ -118,7 +118,7 @@ void CTessel3Dlg::OnRunEnded(WorkerOperation operation, LinkResult result,
   ShowFilled(NotLocalMessage(failure), MsgButtons::Ok, MsgIcon::Warning);
 }
 
-MsgAnswer CTessel3Dlg::ShowFilled(const FilledMessage& message, MsgButtons buttons, MsgIcon icon) {
+MsgAnswer MainWindow::ShowFilled(const FilledMessage& message, MsgButtons buttons, MsgIcon icon) {
   // Once the end is under way no box holds it up.
   if (ending_ || destroying_.load()) {
     return buttons == MsgButtons::Ok ? MsgAnswer::Ok : MsgAnswer::Cancel;

@@ -32,10 +32,10 @@
 #include "controller/history.h"
 #include "controller/view.h"
 #include "controls/accessibility.h"
-#include "controls/antenna_static.h"
-#include "controls/battery_static.h"
-#include "controls/connect_status_static.h"
-#include "controls/notify_static.h"
+#include "controls/antenna_indicator.h"
+#include "controls/battery_indicator.h"
+#include "controls/connection_strip.h"
+#include "controls/notice_bar.h"
 #include "controls/painted_values.h"
 #include "platform/bitmap_button.h"
 #include "platform/calendar_timer.h"
@@ -46,7 +46,7 @@ class QMenuBar;
 
 namespace korvo {
 
-class CTessel3Dlg;
+class MainWindow;
 
 // The area below the menu bar: it paints the panel and, while shown, the detail area, and
 // holds every control at its place.
@@ -54,7 +54,7 @@ class ClientArea : public QWidget {
   Q_OBJECT
 
  public:
-  explicit ClientArea(CTessel3Dlg& dialog, QWidget* parent);
+  explicit ClientArea(MainWindow& window, QWidget* parent);
 
   // Whether the screen shows the detail lines as the window would paint them now (closed:
   // nothing to show).
@@ -67,18 +67,18 @@ class ClientArea : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  CTessel3Dlg& dialog_;
+  MainWindow& window_;
   std::array<PaintedValues<std::string>, 4> paintedLines_;
 };
 
-class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
+class MainWindow : public DialogBase, public View, public StatusObserver {
   Q_OBJECT
 
  public:
   // Places of the controls in the client area.
   static constexpr QPoint kAntennaPos{42, 40};
   static constexpr QPoint kBatteryPos{173, 65};
-  static constexpr QPoint kConnectStatusPos{60, 150};
+  static constexpr QPoint kConnectionStripPos{60, 150};
   static constexpr QPoint kReloadPos{5, 143};
   static constexpr QPoint kSwitchPos{130, 143};
   static constexpr QPoint kDetailPos{275, 143};
@@ -101,21 +101,21 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   // is never painted. The end of a worker run paints at once.
   static constexpr int kPaintSettleMs = 250;
 
-  explicit CTessel3Dlg(WindowServices services, QWidget* parent = nullptr);
-  ~CTessel3Dlg() override;
+  explicit MainWindow(WindowServices services, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
-  // Loads the settings, places the window, adds the notification icon, loads the pictures
+  // Loads the settings, places the window, adds the tray icon, loads the pictures
   // and starts the controller (its timers and the first status poll). Once.
   void OnInitDialog();
   // OnInitDialog, then shows the window and runs until the dialog ends; its result.
   int DoModal();
 
-  // The menu commands and the notification icon's commands.
+  // The menu commands and the tray icon's commands.
   void OnCommand(int commandId);
   void ToggleDetailArea();
   // Shows the window normally, raised and active (a minimise still being checked is dropped).
   void BringWindowBack();
-  // Position and settings into the settings file, the notification icon removed.
+  // Position and settings into the settings file, the tray icon removed.
   void SaveSettingsAndRemoveIcon();
   // The desktop session is ending: position and settings are saved.
   void OnSessionEnding();
@@ -142,7 +142,7 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   bool PaintPending() const { return paintSettle_.isActive(); }
   // The band of detail line `index` in the client area, as it is painted.
   QRect DetailLineRect(std::size_t index) const;
-  void UpdateNotifyIcon(const std::string& tip, int iconId) override;
+  void UpdateTrayIcon(const std::string& tip, int iconId) override;
   void OpenUrl(const std::string& url) override;
   void PostCommand(int commandId) override;
   void EndDialog() override;
@@ -169,7 +169,7 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   HistoryWindow* historyWindow() const { return historyWindow_.data(); }
   ClientArea& clientArea() { return clientArea_; }
   QMenuBar* menuBar() const { return menuBar_; }
-  QMenu* notifyMenu() const { return notifyMenu_.get(); }
+  QMenu* trayMenu() const { return trayMenu_.get(); }
   // The client area's size for the current state of the detail area.
   QSize ClientSize() const;
 
@@ -186,7 +186,7 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   QPoint windowPos;
   // Whether this desktop minimises: learnt from the first minimise request. Where it does
   // not (sway and other wlroots compositors, a window manager without minimise), taking the
-  // window away hides it to the notification area instead.
+  // window away hides it to the tray instead.
   enum class MinimizeSupport { Unknown, Works, Missing };
   MinimizeSupport minimizeSupport = MinimizeSupport::Unknown;
   // The window is ending: open dialogs and boxes have been closed and no new ones are shown.
@@ -207,8 +207,8 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   friend class ClientArea;
 
   void OnCancel();
-  void AddNotifyIcon();
-  void UpdateNotifyMenu();
+  void AddTrayIcon();
+  void UpdateTrayMenu();
   void ShowAboutDialog();
   void ToggleStartup();
   void ToggleKeepTask();
@@ -216,7 +216,7 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   void OpenOnlineHelp();
   void RestoreOrMinimize();
   void TakeWindowAway();
-  void HideToNotifyArea();
+  void HideToTray();
   // Closes the dialogs and message boxes open on this window, as their close boxes would.
   void CloseOpenDialogs();
   // The settings saved with a short keyring time-out, so a slow keyring cannot hold the end.
@@ -254,7 +254,7 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   void RefreshHistoryWindow();
   void CompactHistoryAside();
   void FinishHistory();
-  void ToggleNotify();
+  void ToggleDesktopNotifications();
   void SendDesktopNotification(const QString& text);
   // Saves: the settings as they stand, with what became of the administrator password noted;
   // whether a result leaves nothing unsaved that matters; a failure told with saving again
@@ -262,7 +262,7 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   SaveResult SaveNow();
   bool SavedEnough(const SaveResult& result) const;
   bool OfferToSaveAgain(const SaveResult& result, SaveMoment moment);
-  void NotifySaveFailure(const SaveResult& result);
+  void SendSaveFailureDesktopNotification(const SaveResult& result);
   // The options flow's save: a failure is told and saving again offered; false when the
   // settings stay unsaved.
   bool SaveWhileRunning();
@@ -274,22 +274,22 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
 
   WindowServices services_;
   QMenuBar* menuBar_ = nullptr;
-  std::unique_ptr<QMenu> notifyMenu_;
+  std::unique_ptr<QMenu> trayMenu_;
   ClientArea clientArea_;
-  CAntennaStatic antennaCtrl;
-  CBatteryStatic batteryCtrl;
-  CConnectStatusStatic connectStatusCtrl;
-  CNotifyStatic notifyCtrl;
-  CBitmapButton reloadButton;
-  CBitmapButton switchButton;
-  CBitmapButton detailButton;
+  AntennaIndicator antennaIndicator;
+  BatteryIndicator batteryIndicator;
+  ConnectionStrip connectionStrip;
+  NoticeBar noticeBar;
+  BitmapButton reloadButton;
+  BitmapButton switchButton;
+  BitmapButton detailButton;
   QPushButton standbyButton;
   QPushButton rebootButton;
   QPushButton checkButton;
   // The detail lines are painted by the window; these labels carry them for screen readers.
   DetailLineLabels detailLabels_{&clientArea_};
   bool initialised_ = false;
-  bool notifyAreaMissing_ = false;  // message 134 was shown: the window is never hidden
+  bool trayMissing_ = false;  // message 134 was shown: the window is never hidden
   // Wayland neither reports nor takes a window's position: the loaded one is kept.
   bool placesWindows_ = true;
   bool ending_ = false;
@@ -299,10 +299,10 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   // The administrator password changed since the file last took it.
   bool rtPwUnsaved_ = false;
   bool keyProblemTold_ = false;
-  bool endSaving_ = false;      // the exit save runs (its box may be open)
-  bool endSaved_ = false;       // the exit saved, or the user let it go unsaved
-  bool unattendedEnd_ = false;  // a signal ends the program: no box waits for an answer
-  std::string lastNotified_;    // the save failure last told on the desktop
+  bool endSaving_ = false;              // the exit save runs (its box may be open)
+  bool endSaved_ = false;               // the exit saved, or the user let it go unsaved
+  bool unattendedEnd_ = false;          // a signal ends the program: no box waits for an answer
+  std::string lastDesktopSaveFailure_;  // the save failure last told on the desktop
   NotLocalNotice notLocalNotice_;
   std::atomic<bool> destroying_{false};
   // Tasks from worker threads wait here; the mutex makes the hand-over visible to race checkers
@@ -310,9 +310,9 @@ class CTessel3Dlg : public DialogBase, public View, public StatusObserver {
   std::mutex postedMutex_;
   std::deque<std::function<void()>> posted_;
   QTimer paintSettle_;
-  // What the notification icon was last given.
-  int notifiedIconId_ = 0;
-  std::string notifiedTip_;
+  // What the tray icon was last given.
+  int trayIconId_ = 0;
+  std::string trayTip_;
   std::unique_ptr<HistoryStore> history_;
   QPointer<HistoryWindow> historyWindow_;
   std::thread compactor_;  // a compaction of the history file while the program runs

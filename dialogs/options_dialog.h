@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <string>
 
-#include "dialogs/edit_pass.h"
+#include "dialogs/password_edit.h"
 #include "platform/dialog_base.h"
 #include "settings/app_settings.h"
 
@@ -17,7 +17,7 @@ namespace korvo {
 
 class MessageBoxes;
 
-class COptionDlg : public DialogBase {
+class OptionsDialog : public DialogBase {
   Q_OBJECT
 
  public:
@@ -30,8 +30,9 @@ class COptionDlg : public DialogBase {
   };
 
   // `messages` asks whether a changed router address is meant.
-  COptionDlg(AppSettings& record, QWidget* parent, bool setup, bool retry, MessageBoxes& messages);
-  ~COptionDlg() override;
+  OptionsDialog(AppSettings& record, QWidget* parent, bool setup, bool retry,
+                MessageBoxes& messages);
+  ~OptionsDialog() override;
 
   // Fills the controls and sets enabling and focus by the two modes. Runs once, when the
   // dialog is first shown. Returns true where the dialog's default focus (OK) is used.
@@ -50,7 +51,7 @@ class COptionDlg : public DialogBase {
   const bool setupMode;
   const bool retryMode;
   SecretString password;
-  CEditPass passwordEdit;
+  PasswordEdit passwordEdit;
   QLineEdit addressEdit;
 
  protected:
