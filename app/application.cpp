@@ -25,6 +25,7 @@
 #include "platform/modal_runner.h"
 #include "platform/single_instance.h"
 #include "platform/tray_icon.h"
+#include "platform/ui_text.h"
 #include "platform/url_opener.h"
 #include "res/resource_ids.h"
 #include "router/router_client.h"
@@ -34,10 +35,6 @@
 
 namespace korvo {
 namespace {
-
-QString FromUtf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 constexpr std::array<int, 3> kEndSignals{SIGTERM, SIGHUP, SIGINT};
 // The socket the handlers write to; -1 while no EndSignals is there.
@@ -190,7 +187,7 @@ int Application::Run(int argc, char** argv) {
   const Environment env = Environment::FromProcess();
   // Final before anything reads or writes the settings.
   const SettingsFiles files = SettingsFiles::ForUser(baseName, env, line.settingsPath);
-  const QString instanceName = FromUtf8(baseName);
+  const QString instanceName = ToQString(baseName);
   // Read before Qt's display connection takes DESKTOP_STARTUP_ID out of the environment.
   const InstanceRequest launch = LaunchTokensFromEnvironment();
 
@@ -213,7 +210,7 @@ int Application::Run(int argc, char** argv) {
 
   QApplication app(argc, argv);
   // The installed menu entry's id: Wayland docks and task bars match the window to it.
-  QGuiApplication::setDesktopFileName(FromUtf8(kDesktopAppId));
+  QGuiApplication::setDesktopFileName(ToQString(kDesktopAppId));
   // The program ends when the main window ends, not when its last visible window closes
   // (the window may be hidden in the tray while a message box closes).
   QApplication::setQuitOnLastWindowClosed(false);

@@ -20,21 +20,18 @@
 #include "platform/message_box.h"
 #include "platform/palette.h"
 #include "platform/tray_icon.h"
+#include "platform/ui_text.h"
 #include "platform/url_opener.h"
 #include "platform/window_system.h"
 #include "res/pictures.h"
 #include "res/resource_ids.h"
+#include "res/string_ids.h"
 #include "res/strings.h"
 #include "settings/app_settings.h"
 #include "settings/key_store.h"
 
 namespace korvo {
 namespace {
-
-QString Text(int stringId) {
-  const std::string_view text = LoadString(stringId);
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The accessible name of a button: its text without the mnemonic marker.
 QString AccessibleText(const QString& text) {
@@ -120,7 +117,7 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
       standbyButton(QStringLiteral("休止状態(&T)"), &clientArea_),
       rebootButton(QStringLiteral("再起動(&R)"), &clientArea_),
       checkButton(QStringLiteral("接続確認(&C)"), &clientArea_) {
-  setWindowTitle(Text(127));
+  setWindowTitle(Text(kProgramName));
   setObjectName(QStringLiteral("MainWindow"));
   // A normal top-level window (it gets a taskbar button) with a title and a close box; its
   // fixed size leaves nothing to maximise.
@@ -265,7 +262,7 @@ void MainWindow::OnInitDialog() {
   windowPos = QPoint(settings.window_pos_x, settings.window_pos_y);
   OpenHistory();
 
-  detailFont = ProgramFont(LoadString(129), 12, true);
+  detailFont = ProgramFont(LoadString(kFaceDetailLines), 12, true);
   AddTrayIcon();
   ToggleDetailArea();  // starts collapsed
   LoadPictures();
@@ -511,7 +508,7 @@ void MainWindow::FocusControl(int id) {
   if (QWidget* control = Control(id)) control->setFocus(Qt::OtherFocusReason);
 }
 
-MsgAnswer MainWindow::ShowMessage(int stringId, MsgButtons buttons, MsgIcon icon) {
+MsgAnswer MainWindow::ShowMessage(StringId stringId, MsgButtons buttons, MsgIcon icon) {
   // Once the end is under way a step still gets its answer, in order, but no box holds the
   // end up.
   if (ending_) return RefusingAnswer(buttons);

@@ -131,7 +131,7 @@ class MainWindow : public DialogBase, public View, public StatusObserver {
   void ShowControl(int id, bool show) override;
   void EnableControl(int id, bool enable) override;
   void FocusControl(int id) override;
-  MsgAnswer ShowMessage(int stringId, MsgButtons buttons, MsgIcon icon) override;
+  MsgAnswer ShowMessage(StringId stringId, MsgButtons buttons, MsgIcon icon) override;
   // Both note what changed and leave the painting to PaintChanges, after kPaintSettleMs.
   void InvalidateDetail() override;
   void RedrawControls() override;
@@ -289,7 +289,7 @@ class MainWindow : public DialogBase, public View, public StatusObserver {
   // The detail lines are painted by the window; these labels carry them for screen readers.
   DetailLineLabels detailLabels_{&clientArea_};
   bool initialised_ = false;
-  bool trayMissing_ = false;  // message 134 was shown: the window is never hidden
+  bool trayMissing_ = false;  // kMsgNoTray was shown: the window is never hidden
   // Wayland neither reports nor takes a window's position: the loaded one is kept.
   bool placesWindows_ = true;
   bool ending_ = false;

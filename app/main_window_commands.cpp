@@ -12,6 +12,7 @@
 #include "platform/modal_runner.h"
 #include "platform/url_opener.h"
 #include "res/resource_ids.h"
+#include "res/string_ids.h"
 #include "res/strings.h"
 #include "router/router_operations.h"
 
@@ -172,7 +173,7 @@ void MainWindow::ToggleKeepTask() {
     settings.app_keep_task = 0;
     return;
   }
-  if (ShowMessage(161, MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes) return;
+  if (ShowMessage(kAskKeepTask, MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes) return;
   SetMenuCheck(ID_TOGGLE_KEEP_TASK, true);
   settings.app_keep_task = 1;
 }
@@ -180,7 +181,7 @@ void MainWindow::ToggleKeepTask() {
 void MainWindow::OpenOnlineHelp() {
   const std::string& host = controller_->settings.maker_host;
   if (host.empty()) {
-    OpenUrl(std::string(LoadString(153)));
+    OpenUrl(std::string(LoadString(kOnlineHelpUrl)));
   } else {
     OpenUrl("http://" + host + "/function/wimax/index.html");
   }
@@ -212,7 +213,7 @@ bool MainWindow::RunOptionsDialog() {
       const LinkResult result =
           RunAway([this, newPassword] { return services_.router->SetAdminPassword(newPassword); });
       if (result != kLinkOk) {
-        ShowMessage(157, MsgButtons::Ok, MsgIcon::Error);
+        ShowMessage(kMsgSetAdminPasswordFailed, MsgButtons::Ok, MsgIcon::Error);
         record.connect_rt_pw = oldPassword;
       } else {
         lastPass = true;

@@ -8,16 +8,12 @@
 #include "app/main_window.h"
 #include "platform/menu_builder.h"
 #include "platform/tray_icon.h"
+#include "platform/ui_text.h"
 #include "res/resource_ids.h"
-#include "res/strings.h"
+#include "res/string_ids.h"
 
 namespace korvo {
 namespace {
-
-QString Text(int stringId) {
-  const std::string_view text = LoadString(stringId);
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Seconds between two polls as the one-second tick runs them: more than the cycle, so one
 // tick later.
@@ -57,7 +53,7 @@ void MainWindow::OnPollFailed(int64_t time) {
 }
 
 void MainWindow::OnLowBattery(int32_t percent) {
-  SendDesktopNotification(Text(163) + QStringLiteral("（残り %1%）").arg(percent));
+  SendDesktopNotification(Text(kMsgLowBattery) + QStringLiteral("（残り %1%）").arg(percent));
 }
 
 void MainWindow::OnStatusLost() {
@@ -70,7 +66,7 @@ void MainWindow::OnStatusRecovered() {
 
 void MainWindow::SendDesktopNotification(const QString& text) {
   if (controller_->settings.app_notify != 1 || services_.trayIcon == nullptr) return;
-  services_.trayIcon->ShowDesktopNotification(Text(127), text);
+  services_.trayIcon->ShowDesktopNotification(Text(kProgramName), text);
 }
 
 void MainWindow::ToggleDesktopNotifications() {

@@ -4,21 +4,12 @@
 #include "app/main_window.h"
 #include "platform/message_box.h"
 #include "platform/tray_icon.h"
+#include "platform/ui_text.h"
 #include "res/resource_ids.h"
+#include "res/string_ids.h"
 #include "res/strings.h"
 
 namespace korvo {
-namespace {
-
-QString Text(int stringId) {
-  const std::string_view text = LoadString(stringId);
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-constexpr int kValueRefused = 148;  // "ログインパスワードが長すぎます。…"
-
-}  // namespace
-
 SaveResult MainWindow::SaveNow() {
   const SaveResult saved = SaveSettings(services_.settingsFiles, controller_->settings);
   // The password went into the file unless it was the trouble itself.
@@ -37,7 +28,7 @@ bool MainWindow::OfferToSaveAgain(const SaveResult& result, SaveMoment moment) {
   // Straight to the boxes: at the end, where no other box is shown any more, this one still
   // comes before the window goes.
   if (IsRefusedValue(result)) {
-    services_.messages->Show(this, kValueRefused, MsgButtons::Ok, MsgIcon::Error);
+    services_.messages->Show(this, kMsgValueRefused, MsgButtons::Ok, MsgIcon::Error);
     return false;  // the same value would be refused again
   }
   const FilledMessage message = SaveFailureMessage(result, moment);
@@ -49,7 +40,7 @@ bool MainWindow::OfferToSaveAgain(const SaveResult& result, SaveMoment moment) {
 void MainWindow::SendSaveFailureDesktopNotification(const SaveResult& result) {
   std::string text;
   if (IsRefusedValue(result)) {
-    text = std::string(LoadString(kValueRefused));
+    text = std::string(LoadString(kMsgValueRefused));
   } else {
     const FilledMessage message = SaveFailureMessage(result, SaveMoment::Unattended);
     text = FormatString(message.stringId, message.args);
@@ -58,7 +49,7 @@ void MainWindow::SendSaveFailureDesktopNotification(const SaveResult& result) {
   if (text == lastDesktopSaveFailure_) return;
   lastDesktopSaveFailure_ = text;
   if (services_.trayIcon != nullptr) {
-    services_.trayIcon->ShowDesktopNotification(Text(127), QString::fromStdString(text));
+    services_.trayIcon->ShowDesktopNotification(Text(kProgramName), QString::fromStdString(text));
   }
 }
 

@@ -6,19 +6,11 @@
 #include "app/main_window.h"
 #include "platform/menu_builder.h"
 #include "platform/tray_icon.h"
+#include "platform/ui_text.h"
 #include "res/resource_ids.h"
-#include "res/strings.h"
+#include "res/string_ids.h"
 
 namespace korvo {
-namespace {
-
-QString Text(int stringId) {
-  const std::string_view text = LoadString(stringId);
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
-
 void MainWindow::AddTrayIcon() {
   TrayIcon* icon = services_.trayIcon;
   if (icon == nullptr) return;
@@ -45,7 +37,7 @@ void MainWindow::AddTrayIcon() {
     // closing it. The box is posted, so start-up (the layout, the first poll) does not wait
     // for it to be answered.
     trayMissing_ = true;
-    PostToUi([this] { ShowMessage(134, MsgButtons::Ok, MsgIcon::Warning); });
+    PostToUi([this] { ShowMessage(kMsgNoTray, MsgButtons::Ok, MsgIcon::Warning); });
   }
 }
 
@@ -65,7 +57,7 @@ void MainWindow::UpdateTrayMenu() {
   for (QAction* action : trayMenu_->actions()) {
     const int id = action->data().toInt();
     if (id == ID_TRAY_RESTORE) {
-      action->setText(Text(isVisible() && !isMinimized() ? 133 : 132));
+      action->setText(Text(isVisible() && !isMinimized() ? kTrayMinimize : kTrayRestore));
     } else if (id == ID_TRAY_EXIT) {
       action->setEnabled(aboutClosed);
     }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "res/message_kinds.h"
+#include "res/string_ids.h"
 
 namespace korvo {
 
@@ -22,7 +23,7 @@ class View {
   virtual void FocusControl(int id) = 0;
 
   // A modal message box with the text of string `stringId`; returns the user's answer.
-  virtual MsgAnswer ShowMessage(int stringId, MsgButtons buttons, MsgIcon icon) = 0;
+  virtual MsgAnswer ShowMessage(StringId stringId, MsgButtons buttons, MsgIcon icon) = 0;
 
   // Repaints: the detail area after new detail lines, every control after a new notice.
   // The window reads what to paint from the controller's presentation.

@@ -12,6 +12,7 @@
 #include "controls/battery_indicator.h"
 #include "controls/connection_strip.h"
 #include "controls/notice_bar.h"
+#include "platform/ui_text.h"
 #include "res/resource_ids.h"
 
 namespace korvo {
@@ -19,10 +20,6 @@ namespace {
 
 constexpr int kAntennaBars = 5;
 const char kStateName[] = "korvoAccessibleState";
-
-QString Utf8(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // What a control said when it was last announced; a child of the control, so it goes with it.
 class AnnouncedState : public QObject {
@@ -233,7 +230,7 @@ AccessibleSnapshot BatteryAccessible(const Battery& battery) {
     shown.name = QStringLiteral("バッテリ残量 充電中");
     shown.value->current = std::clamp(battery.level, 0, 10) * 10;
   } else {
-    shown.name = QStringLiteral("バッテリ残量 ") + Utf8(FormatNumber("%d％", battery.percent));
+    shown.name = QStringLiteral("バッテリ残量 ") + ToQString(FormatNumber("%d％", battery.percent));
     shown.value->current = std::clamp(battery.percent, 0, 100);
   }
   return shown;
@@ -346,7 +343,7 @@ void DetailLineLabels::Update(const std::array<std::string, 4>& lines, bool show
   if (newFont) font_ = font;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     AccessibleTextLine& line = *lines_[i];
-    const QString text = Utf8(lines[i]);
+    const QString text = ToQString(lines[i]);
     if (newFont || text != line.text()) widths_[i] = std::max(1, metrics.horizontalAdvance(text));
     line.SetText(text);
     line.setGeometry(origin.x() + x, origin.y() + tops[i], widths_[i], metrics.height());

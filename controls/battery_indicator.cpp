@@ -10,6 +10,7 @@
 #include "platform/fonts.h"
 #include "res/picture_catalog.h"
 #include "res/pictures.h"
+#include "res/string_ids.h"
 #include "res/strings.h"
 
 namespace korvo {
@@ -17,7 +18,7 @@ namespace korvo {
 Battery::Battery() {
   for (int id : kBatteryDischarge) dischargeImages[id] = LoadBitmap(id);
   for (int id : kBatteryCharge) chargeImages[id] = LoadBitmap(id);
-  captionFont = ProgramFont(LoadString(140), 30, true);
+  captionFont = ProgramFont(LoadString(kFaceBatteryCaption), 30, true);
 }
 
 int Battery::PictureId() const {

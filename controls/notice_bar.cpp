@@ -9,12 +9,13 @@
 #include "platform/fonts.h"
 #include "res/pictures.h"
 #include "res/resource_ids.h"
+#include "res/string_ids.h"
 #include "res/strings.h"
 
 namespace korvo {
 
 NoticeBar::NoticeBar(QWidget* parent) : QWidget(parent) {
-  textFont = ProgramFont(LoadString(130), 14, true);
+  textFont = ProgramFont(LoadString(kFaceNotice), 14, true);
   background = LoadBitmap(IDB_NOTICE_BAR);
   backgroundRect = QRect(QPoint(0, 0), PictureSizeOf(background, {kWidth, kHeight}));
   setAttribute(Qt::WA_OpaquePaintEvent);

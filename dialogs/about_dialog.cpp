@@ -10,12 +10,11 @@
 #include "platform/palette.h"
 #include "res/pictures.h"
 #include "res/resource_ids.h"
+#include "res/string_ids.h"
 #include "res/strings.h"
 
 namespace korvo {
 namespace {
-
-constexpr int kStringLinkFace = 131;
 
 // The logo without its pure red background.
 QPixmap KeyedOut(QPixmap picture) {
@@ -86,8 +85,8 @@ AboutDialog::AboutDialog(ModalRunner& modal, QWidget* parent)
 AboutDialog::~AboutDialog() = default;
 
 bool AboutDialog::OnInitDialog() {
-  // The system font's weight, underlined, 12 pixels high, in the face of string 131.
-  linkFont = ProgramFont(LoadString(kStringLinkFace), 12, false, true);
+  // The system font's weight, underlined, 12 pixels high, in the face of kFaceLink.
+  linkFont = ProgramFont(LoadString(kFaceLink), 12, false, true);
   detailLabel_.setFont(linkFont);
 
   logo = KeyedOut(LoadBitmap(IDB_LOGO));

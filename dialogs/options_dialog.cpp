@@ -6,20 +6,11 @@
 
 #include "platform/fonts.h"
 #include "platform/message_box.h"
+#include "platform/ui_text.h"
+#include "res/string_ids.h"
 #include "res/strings.h"
 
 namespace korvo {
-namespace {
-
-constexpr int kStringDefaultHost = 152;
-constexpr int kStringAddressChanged = 158;
-
-QString FromUtf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
-
 OptionsDialog::OptionsDialog(AppSettings& record, QWidget* parent, bool setup, bool retry,
                              MessageBoxes& messages)
     : DialogBase(parent),
@@ -125,7 +116,7 @@ bool OptionsDialog::OnInitDialog() {
   userEdit_.setText(QStringLiteral("admin"));
   password = settings.connect_rt_pw;
   UpdateData(false);
-  addressEdit.setText(FromUtf8(settings.connect_domain));
+  addressEdit.setText(ToQString(settings.connect_domain));
   addressLabel_.show();
   addressEdit.show();
 
@@ -157,9 +148,9 @@ bool OptionsDialog::OnInitDialog() {
 void OptionsDialog::OnOK() {
   std::string address = addressEdit.text().toStdString();
   UpdateData(true);
-  if (address.empty()) address = std::string(LoadString(kStringDefaultHost));
+  if (address.empty()) address = std::string(LoadString(kDefaultHost));
   if (address != settingsAtOpen.connect_domain &&
-      messages_.Show(this, kStringAddressChanged, MsgButtons::YesNo, MsgIcon::Question) !=
+      messages_.Show(this, kAskChangeAddress, MsgButtons::YesNo, MsgIcon::Question) !=
           MsgAnswer::Yes) {
     return;
   }

@@ -4,14 +4,11 @@
 #include <QShowEvent>
 
 #include "platform/fonts.h"
+#include "res/string_ids.h"
 #include "res/strings.h"
 
 namespace korvo {
-namespace {
-
-constexpr int kStringLicences = 125;
-
-}  // namespace
+namespace {}  // namespace
 
 VersionDetailsDialog::VersionDetailsDialog(QWidget* parent)
     : DialogBase(parent), okButton_(QStringLiteral("OK"), this), text_(this) {
@@ -47,7 +44,7 @@ VersionDetailsDialog::~VersionDetailsDialog() = default;
 
 bool VersionDetailsDialog::OnInitDialog() {
   Layout();
-  const std::string_view text = LoadString(kStringLicences);
+  const std::string_view text = LoadString(kLicences);
   text_.setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
   return true;
 }

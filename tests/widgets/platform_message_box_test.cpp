@@ -31,8 +31,9 @@ TEST_F(MessageBoxTest, ScriptedAnswersInOrderAndRecordsEveryBox) {
   ScriptedMessageBoxes boxes;
   boxes.QueueAnswer(MsgAnswer::Ok);
   boxes.QueueAnswer(MsgAnswer::Yes);
-  EXPECT_EQ(boxes.Show(nullptr, 110, MsgButtons::OkCancel, MsgIcon::Question), MsgAnswer::Ok);
-  EXPECT_EQ(boxes.Show(nullptr, 161, MsgButtons::YesNo, MsgIcon::None), MsgAnswer::Yes);
+  EXPECT_EQ(boxes.Show(nullptr, kAskReboot, MsgButtons::OkCancel, MsgIcon::Question),
+            MsgAnswer::Ok);
+  EXPECT_EQ(boxes.Show(nullptr, kAskKeepTask, MsgButtons::YesNo, MsgIcon::None), MsgAnswer::Yes);
   EXPECT_EQ(boxes.PendingAnswers(), 0u);
   EXPECT_EQ(boxes.ShownIds(), (std::vector<int>{110, 161}));
   const auto shown = boxes.ShownBoxes();
@@ -52,7 +53,7 @@ TEST_F(MessageBoxTest, ScriptedRefusesWhenNothingIsQueued) {
                {MsgButtons::RetryCancel, MsgAnswer::Cancel}};
   for (const auto& c : cases) {
     ScriptedMessageBoxes boxes;
-    EXPECT_EQ(boxes.Show(nullptr, 134, c.buttons, MsgIcon::Warning), c.answer);
+    EXPECT_EQ(boxes.Show(nullptr, kMsgNoTray, c.buttons, MsgIcon::Warning), c.answer);
   }
 }
 
@@ -63,10 +64,11 @@ TEST_F(MessageBoxTest, ScriptedRecordsTheFactsOfAFilledTextAndShowsItBeforeTheAn
     seen.push_back(shown.text);
     boxes.QueueAnswer(MsgAnswer::Retry);  // answered while it is open
   });
-  EXPECT_EQ(boxes.ShowFormatted(nullptr, 181, {"/tmp/a.ini", "原因"}, MsgButtons::RetryCancel,
-                                MsgIcon::Error),
+  EXPECT_EQ(boxes.ShowFormatted(nullptr, kMsgFileNotSavedUnattended, {"/tmp/a.ini", "原因"},
+                                MsgButtons::RetryCancel, MsgIcon::Error),
             MsgAnswer::Retry);
-  EXPECT_EQ(boxes.Show(nullptr, 110, MsgButtons::OkCancel, MsgIcon::Question), MsgAnswer::Retry);
+  EXPECT_EQ(boxes.Show(nullptr, kAskReboot, MsgButtons::OkCancel, MsgIcon::Question),
+            MsgAnswer::Retry);
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0], "設定を保存できませんでした。\n保存先： /tmp/a.ini\n原因： 原因");
   EXPECT_EQ(seen[1], "再起動を実行しますか？");
@@ -80,7 +82,8 @@ TEST_F(MessageBoxTest, ScriptedMayBeAskedFromWorkerThreads) {
   std::vector<std::thread> workers;
   for (int i = 0; i < 4; ++i) {
     workers.emplace_back([&boxes, i] {
-      for (int n = 0; n < 50; ++n) boxes.Show(nullptr, 100 + i, MsgButtons::Ok, MsgIcon::None);
+      for (int n = 0; n < 50; ++n)
+        boxes.Show(nullptr, static_cast<StringId>(100 + i), MsgButtons::Ok, MsgIcon::None);
     });
   }
   for (std::thread& t : workers) t.join();
@@ -89,7 +92,7 @@ TEST_F(MessageBoxTest, ScriptedMayBeAskedFromWorkerThreads) {
 
 TEST_F(MessageBoxTest, QtBoxShowsTheStringWithTheProgramCaption) {
   EXPECT_EQ(MessageCaption(), QStringLiteral("KorvoWiMaxTool"));
-  auto box = QtMessageBoxes::Build(nullptr, 161, MsgButtons::YesNo, MsgIcon::None);
+  auto box = QtMessageBoxes::Build(nullptr, kAskKeepTask, MsgButtons::YesNo, MsgIcon::None);
   EXPECT_EQ(box->text(),
             QStringLiteral("常駐するとバッテリー消費が多くなります。\nよろしいですか？"));
   EXPECT_EQ(box->textFormat(), Qt::PlainText);
@@ -104,7 +107,7 @@ TEST_F(MessageBoxTest, QtBoxShowsTheStringWithTheProgramCaption) {
 TEST_F(MessageBoxTest, LongQuestionsBreakAtPhrasesNotInside) {
   // The standby question is wider than a box grows: it breaks after its first sentence, and
   // the box then has no line of its own to wrap mid-phrase.
-  auto box = QtMessageBoxes::Build(nullptr, 111, MsgButtons::YesNo, MsgIcon::Question);
+  auto box = QtMessageBoxes::Build(nullptr, kAskStandby, MsgButtons::YesNo, MsgIcon::Question);
   const QString original =
       QStringLiteral("休止状態に移行して、アプリケーションを終了します。実行しますか？");
   EXPECT_EQ(QString(box->text()).remove(QLatin1Char('\n')), original);
@@ -121,8 +124,9 @@ TEST_F(MessageBoxTest, LongQuestionsBreakAtPhrasesNotInside) {
   box->hide();
 
   // Short texts and their own line breaks stay as they are.
-  EXPECT_EQ(QtMessageBoxes::Build(nullptr, 110, MsgButtons::YesNo, MsgIcon::Question)->text(),
-            QStringLiteral("再起動を実行しますか？"));
+  EXPECT_EQ(
+      QtMessageBoxes::Build(nullptr, kAskReboot, MsgButtons::YesNo, MsgIcon::Question)->text(),
+      QStringLiteral("再起動を実行しますか？"));
   const QFontMetrics metrics(box->font());
   const struct {
     const char* text;
@@ -164,7 +168,7 @@ TEST_F(MessageBoxTest, QtBoxButtonsAndIconsByKind) {
        QMessageBox::Cancel, QMessageBox::Critical},
   };
   for (const auto& c : cases) {
-    auto box = QtMessageBoxes::Build(nullptr, 110, c.buttons, c.icon);
+    auto box = QtMessageBoxes::Build(nullptr, kAskReboot, c.buttons, c.icon);
     EXPECT_EQ(box->standardButtons(), c.standard);
     EXPECT_EQ(box->escapeButton(), box->button(c.escape));
     if (c.buttons == MsgButtons::RetryCancel) {
@@ -175,7 +179,9 @@ TEST_F(MessageBoxTest, QtBoxButtonsAndIconsByKind) {
   }
   // A number the table lacks gives an empty text, not a failure.
   EXPECT_TRUE(
-      QtMessageBoxes::Build(nullptr, 99999, MsgButtons::Ok, MsgIcon::None)->text().isEmpty());
+      QtMessageBoxes::Build(nullptr, static_cast<StringId>(99999), MsgButtons::Ok, MsgIcon::None)
+          ->text()
+          .isEmpty());
 }
 
 TEST_F(MessageBoxTest, AnswerForTheButtonTheBoxEndedWith) {
@@ -200,12 +206,13 @@ TEST_F(MessageBoxTest, AnswerForTheButtonTheBoxEndedWith) {
 
 TEST_F(MessageBoxTest, JapaneseStandardButtons) {
   ASSERT_TRUE(InstallJapaneseTranslation(App()));
-  auto box = QtMessageBoxes::Build(nullptr, 110, MsgButtons::OkCancel, MsgIcon::Question);
+  auto box = QtMessageBoxes::Build(nullptr, kAskReboot, MsgButtons::OkCancel, MsgIcon::Question);
   EXPECT_EQ(box->button(QMessageBox::Cancel)->text(), QStringLiteral("キャンセル"));
-  auto yesNo = QtMessageBoxes::Build(nullptr, 161, MsgButtons::YesNo, MsgIcon::None);
+  auto yesNo = QtMessageBoxes::Build(nullptr, kAskKeepTask, MsgButtons::YesNo, MsgIcon::None);
   EXPECT_TRUE(yesNo->button(QMessageBox::Yes)->text().contains(QStringLiteral("はい")));
   EXPECT_TRUE(yesNo->button(QMessageBox::No)->text().contains(QStringLiteral("いいえ")));
-  auto retry = QtMessageBoxes::Build(nullptr, 180, MsgButtons::RetryCancel, MsgIcon::Error);
+  auto retry = QtMessageBoxes::Build(nullptr, kMsgFileNotSavedAtExit, MsgButtons::RetryCancel,
+                                     MsgIcon::Error);
   EXPECT_TRUE(retry->button(QMessageBox::Retry)->text().contains(QStringLiteral("再試行")));
 }
 

@@ -375,7 +375,7 @@ TEST_P(ThemeContrastTest, HistoryWindowAndItsChart) {
 }
 
 TEST_P(ThemeContrastTest, MessageBoxes) {
-  for (int id : {111, 163, 165}) {
+  for (StringId id : {kAskStandby, kMsgLowBattery, kMsgPasswordRefused}) {
     SCOPED_TRACE(id);
     auto box = QtMessageBoxes::Build(nullptr, id, MsgButtons::YesNo, MsgIcon::Question);
     box->show();

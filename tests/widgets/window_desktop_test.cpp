@@ -195,9 +195,10 @@ TEST(WindowDesktop, AnEndAskedForWhileADialogIsOpenClosesItAndShowsNoFurtherBox)
 
   // A step that would ask still gets its answer, the one that starts nothing, unshown.
   const size_t shown = h.messages.ShownIds().size();
-  EXPECT_EQ(w.ShowMessage(110, MsgButtons::OkCancel, MsgIcon::Question), MsgAnswer::Cancel);
-  EXPECT_EQ(w.ShowMessage(161, MsgButtons::YesNo, MsgIcon::Question), MsgAnswer::No);
-  EXPECT_EQ(w.ShowMessage(157, MsgButtons::Ok, MsgIcon::Error), MsgAnswer::Ok);
+  EXPECT_EQ(w.ShowMessage(kAskReboot, MsgButtons::OkCancel, MsgIcon::Question), MsgAnswer::Cancel);
+  EXPECT_EQ(w.ShowMessage(kAskKeepTask, MsgButtons::YesNo, MsgIcon::Question), MsgAnswer::No);
+  EXPECT_EQ(w.ShowMessage(kMsgSetAdminPasswordFailed, MsgButtons::Ok, MsgIcon::Error),
+            MsgAnswer::Ok);
   EXPECT_EQ(h.messages.ShownIds().size(), shown);
   EXPECT_FALSE(w.RunOptionsDialog());
   w.OnCommand(ID_HELP_ABOUT);

@@ -37,7 +37,7 @@ void RecordingView::FocusControl(int id) {
   controlLog.push_back("focus " + std::to_string(id));
 }
 
-MsgAnswer RecordingView::ShowMessage(int stringId, MsgButtons buttons, MsgIcon) {
+MsgAnswer RecordingView::ShowMessage(StringId stringId, MsgButtons buttons, MsgIcon) {
   messages.push_back(stringId);
   if (onMessage) onMessage(stringId);
   if (auto it = answers.find(stringId); it != answers.end()) return it->second;

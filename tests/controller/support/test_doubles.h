@@ -45,7 +45,7 @@ class RecordingView : public View {
   void ShowControl(int id, bool show) override;
   void EnableControl(int id, bool enable) override;
   void FocusControl(int id) override;
-  MsgAnswer ShowMessage(int stringId, MsgButtons buttons, MsgIcon icon) override;
+  MsgAnswer ShowMessage(StringId stringId, MsgButtons buttons, MsgIcon icon) override;
   void InvalidateDetail() override { ++detailInvalidations; }
   void RedrawControls() override { ++redraws; }
   void UpdateTrayIcon(const std::string& tip, int iconId) override;
