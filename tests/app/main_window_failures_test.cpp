@@ -70,7 +70,7 @@ std::vector<Shown> BoxesWithId(const WindowHarness& h, int id) {
   return found;
 }
 
-class WindowFailuresTest : public testing::Test {
+class MainWindowFailuresTest : public testing::Test {
  protected:
   void SetUp() override {
     WritesWork();
@@ -79,7 +79,7 @@ class WindowFailuresTest : public testing::Test {
   void TearDown() override { SetWriteFaultForTesting(nullptr); }
 };
 
-TEST_F(WindowFailuresTest, SetupModeSaveThatFailsNamesTheFileAndCauseAndSavesWhenTriedAgain) {
+TEST_F(MainWindowFailuresTest, SetupModeSaveThatFailsNamesTheFileAndCauseAndSavesWhenTriedAgain) {
   WindowHarness h(kManualPolls);
   const SettingsFiles files = FilesOf(h);
   h.router.PushFetch(kLinkRefused);  // no administrator password yet: set-up mode
@@ -108,7 +108,7 @@ TEST_F(WindowFailuresTest, SetupModeSaveThatFailsNamesTheFileAndCauseAndSavesWhe
   EXPECT_FALSE(w.controller().optionsOpen);
 }
 
-TEST_F(WindowFailuresTest, SetupModeSaveLeftUnsavedKeepsThePasswordForTheSession) {
+TEST_F(MainWindowFailuresTest, SetupModeSaveLeftUnsavedKeepsThePasswordForTheSession) {
   WindowHarness h(kManualPolls);
   const SettingsFiles files = FilesOf(h);
   h.router.PushFetch(kLinkRefused);
@@ -131,7 +131,7 @@ TEST_F(WindowFailuresTest, SetupModeSaveLeftUnsavedKeepsThePasswordForTheSession
   EXPECT_EQ(h.router.CommandPasswords(), std::vector<std::string>{"Fresh-pw_9"});
 }
 
-TEST_F(WindowFailuresTest, ExitSaveThatFailsIsToldBeforeTheWindowGoes) {
+TEST_F(MainWindowFailuresTest, ExitSaveThatFailsIsToldBeforeTheWindowGoes) {
   const struct {
     WriteStep step;
     int error;
@@ -182,7 +182,7 @@ TEST_F(WindowFailuresTest, ExitSaveThatFailsIsToldBeforeTheWindowGoes) {
   }
 }
 
-TEST_F(WindowFailuresTest, ASignalWhileTheExitBoxWaitsEndsWithoutAskingAgain) {
+TEST_F(MainWindowFailuresTest, ASignalWhileTheExitBoxWaitsEndsWithoutAskingAgain) {
   WindowHarness h;
   MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());
@@ -202,7 +202,7 @@ TEST_F(WindowFailuresTest, ASignalWhileTheExitBoxWaitsEndsWithoutAskingAgain) {
   EXPECT_EQ(finished.count(), 1);
 }
 
-TEST_F(WindowFailuresTest, ExitWithAPasswordTooLongShowsMessage148AndEnds) {
+TEST_F(MainWindowFailuresTest, ExitWithAPasswordTooLongShowsMessage148AndEnds) {
   WindowHarness h;
   MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());
@@ -215,7 +215,7 @@ TEST_F(WindowFailuresTest, ExitWithAPasswordTooLongShowsMessage148AndEnds) {
   EXPECT_EQ(finished.count(), 1);
 }
 
-TEST_F(WindowFailuresTest, AnEndNobodyMayAnswerIsToldOnTheDesktopOnce) {
+TEST_F(MainWindowFailuresTest, AnEndNobodyMayAnswerIsToldOnTheDesktopOnce) {
   WindowHarness h;
   const SettingsFiles files = FilesOf(h);
   MainWindow& w = h.Open();
@@ -238,7 +238,7 @@ TEST_F(WindowFailuresTest, AnEndNobodyMayAnswerIsToldOnTheDesktopOnce) {
   EXPECT_EQ(h.trayIcon.DesktopNotifications().size(), 1u) << "the same failure is not told twice";
 }
 
-TEST_F(WindowFailuresTest, APasswordThatCannotBeSealedIsToldOnlyWhenTheFileLacksIt) {
+TEST_F(MainWindowFailuresTest, APasswordThatCannotBeSealedIsToldOnlyWhenTheFileLacksIt) {
   for (bool changed : {false, true}) {
     SCOPED_TRACE(changed);
     WindowHarness h;
@@ -274,7 +274,7 @@ TEST_F(WindowFailuresTest, APasswordThatCannotBeSealedIsToldOnlyWhenTheFileLacks
   }
 }
 
-TEST_F(WindowFailuresTest, AStoredPasswordThatCannotBeOpenedIsToldOnceWithWhereItsKeyWas) {
+TEST_F(MainWindowFailuresTest, AStoredPasswordThatCannotBeOpenedIsToldOnceWithWhereItsKeyWas) {
   enum class Damage { Removed, OpenToOthers, CutShort, OtherKey };
   const struct {
     Damage damage;
@@ -348,7 +348,7 @@ LinkFailure NotLocal(const std::string& address) {
   return failure;
 }
 
-TEST_F(WindowFailuresTest, ARouterNameResolvedOutsideTheLocalNetworkIsToldOncePerAddress) {
+TEST_F(MainWindowFailuresTest, ARouterNameResolvedOutsideTheLocalNetworkIsToldOncePerAddress) {
   WindowHarness h(kManualPolls);
   h.router.PushFetch(kLinkNoConnection, NotLocal("203.0.113.7"));
   std::vector<std::string> noticesAtBox;

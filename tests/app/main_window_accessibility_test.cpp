@@ -1,6 +1,6 @@
-// What the main window tells screen readers, in process: the texts and values each control
-// gives for the values it paints, the interfaces Qt hands out for them, and the change events,
-// which come only when a text or value really changed.
+// What the main window tells screen readers, in process: the interfaces Qt hands out for its
+// controls, their roles, names and values, and the change events, which come only when a text
+// or value really changed (what each control says alone: tests/controls/accessibility_test).
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -76,93 +76,10 @@ class EventRecorder {
   AccessibleEventObserver previous_ = nullptr;
 };
 
-class ControlsAccessibility : public ::testing::Test {
+class MainWindowAccessibility : public ::testing::Test {
  protected:
   void SetUp() override { test::EnsureApplication(); }
 };
-
-TEST_F(ControlsAccessibility, AntennaSaysTheBarsItLights) {
-  const struct {
-    bool unavailable;
-    int32_t level;
-    const char* name;
-    int bars;
-  } cases[] = {
-      {true, 5, "電波レベル 不明", 0},   // no valid reading, whatever the level
-      {false, 1, "電波レベル 0", 0},     // the antenna without bars
-      {false, 5, "電波レベル 4", 4},     //
-      {false, 6, "電波レベル 5", 5},     // every bar
-      {false, 0, "電波レベル 圏外", 0},  // the faded picture
-      {false, 7, "電波レベル 圏外", 0},  // beyond the pictures: the faded one
-      {false, -1, "電波レベル 圏外", 0},
-  };
-  RadioAntenna antenna;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    antenna.unavailable = c.unavailable;
-    antenna.level = c.level;
-    const AccessibleSnapshot shown = AntennaAccessible(antenna);
-    EXPECT_EQ(shown.name.toStdString(), c.name);
-    ASSERT_TRUE(shown.value.has_value());
-    EXPECT_EQ(*shown.value, (AccessibleValue{0, 5, c.bars}));
-  }
-}
-
-TEST_F(ControlsAccessibility, BatterySaysWhatItsCaptionAndGaugeShow) {
-  const struct {
-    bool unavailable;
-    bool charging;
-    int32_t level;
-    int32_t percent;
-    const char* name;
-    int value;
-  } cases[] = {
-      {true, false, 8, 80, "バッテリ残量 不明", 0},
-      {true, true, 5, -1, "バッテリ残量 不明", 0},      // no reading comes before charging
-      {false, true, 5, -1, "バッテリ残量 充電中", 50},  // the gauge's fill
-      {false, false, 7, 70, "バッテリ残量 70％", 70},
-      {false, false, 1, 5, "バッテリ残量 5％", 5},  // no blanks of the painted caption
-      {false, false, 0, 0, "バッテリ残量 0％", 0},
-      {false, false, 10, 100, "バッテリ残量 100％", 100},
-  };
-  Battery battery;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    battery.unavailable = c.unavailable;
-    battery.charging = c.charging;
-    battery.level = c.level;
-    battery.percent = c.percent;
-    const AccessibleSnapshot shown = BatteryAccessible(battery);
-    EXPECT_EQ(shown.name.toStdString(), c.name);
-    ASSERT_TRUE(shown.value.has_value());
-    EXPECT_EQ(*shown.value, (AccessibleValue{0, 100, c.value}));
-  }
-}
-
-TEST_F(ControlsAccessibility, ConnectionFollowsTheStripsPicture) {
-  const struct {
-    int32_t state;
-    const char* name;
-    const char* description;
-  } cases[] = {
-      {0, "インターネット未接続", ""},
-      {1, "公衆無線LAN で接続中", "WiMAX に切り替えられます"},
-      {2, "WiMAX で接続中", "公衆無線LAN に切り替えられます"},
-      {3, "WiMAX で接続中", ""},
-      {-1, "接続状態 不明", ""},  // the empty strip
-      {-2, "接続状態 不明", ""},  // a page without the connection row
-      {4, "接続状態 不明", ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.state);
-    const AccessibleSnapshot shown = ConnectionAccessible(c.state);
-    EXPECT_EQ(shown.name.toStdString(), c.name);
-    EXPECT_EQ(shown.description.toStdString(), c.description);
-    EXPECT_FALSE(shown.value.has_value());
-  }
-  EXPECT_EQ(NoticeAccessible(QStringLiteral(" ")).name, QString());
-  EXPECT_EQ(NoticeAccessible(QStringLiteral("取得中...")).name, QStringLiteral("取得中..."));
-}
 
 // A window after its first poll: WiMAX with public wireless LAN offered, radio level 5, 80 %.
 struct Opened {
@@ -193,7 +110,7 @@ struct Opened {
   bool ready = false;
 };
 
-TEST_F(ControlsAccessibility, WindowControlsHaveTheirRolesNamesAndValues) {
+TEST_F(MainWindowAccessibility, WindowControlsHaveTheirRolesNamesAndValues) {
   Opened o;
   ASSERT_TRUE(o.ready);
   QAccessibleInterface* antenna = o.Accessible(IDC_ANTENNA);
@@ -252,7 +169,7 @@ TEST_F(ControlsAccessibility, WindowControlsHaveTheirRolesNamesAndValues) {
       QStringList(QStringLiteral("Alt+G")));
 }
 
-TEST_F(ControlsAccessibility, NoticeTextLiesWhereTheBarPaintsIt) {
+TEST_F(MainWindowAccessibility, NoticeTextLiesWhereTheBarPaintsIt) {
   Opened o;
   ASSERT_TRUE(o.ready);
   auto* bar = static_cast<NoticeBar*>(o.window->GetDlgItem(IDC_NOTICE));
@@ -272,7 +189,7 @@ TEST_F(ControlsAccessibility, NoticeTextLiesWhereTheBarPaintsIt) {
   EXPECT_TRUE(text->characterRect(6).isEmpty());
 }
 
-TEST_F(ControlsAccessibility, DetailButtonAndLinesFollowTheDetailArea) {
+TEST_F(MainWindowAccessibility, DetailButtonAndLinesFollowTheDetailArea) {
   Opened o;
   ASSERT_TRUE(o.ready);
   const std::vector<AccessibleTextLine*> lines = o.Lines();
@@ -309,7 +226,7 @@ TEST_F(ControlsAccessibility, DetailButtonAndLinesFollowTheDetailArea) {
   for (AccessibleTextLine* line : lines) EXPECT_FALSE(line->isVisible());
 }
 
-TEST_F(ControlsAccessibility, DetailLabelsTakeTheWidthOfTheirTextInTheirFont) {
+TEST_F(MainWindowAccessibility, DetailLabelsTakeTheWidthOfTheirTextInTheirFont) {
   test::EnsureApplication();
   QWidget parent;
   DetailLineLabels labels(&parent);
@@ -339,7 +256,7 @@ TEST_F(ControlsAccessibility, DetailLabelsTakeTheWidthOfTheirTextInTheirFont) {
   }
 }
 
-TEST_F(ControlsAccessibility, DetailMnemonicStillOpensTheArea) {
+TEST_F(MainWindowAccessibility, DetailMnemonicStillOpensTheArea) {
   Opened o;
   ASSERT_TRUE(o.ready);
   o.window->activateWindow();
@@ -349,7 +266,7 @@ TEST_F(ControlsAccessibility, DetailMnemonicStillOpensTheArea) {
   EXPECT_EQ(o.window->GetDlgItem(IDC_DETAIL)->accessibleName(), QStringLiteral("詳細を閉じる"));
 }
 
-TEST_F(ControlsAccessibility, ChangesAreAnnouncedOnceAndTicksAnnounceNothing) {
+TEST_F(MainWindowAccessibility, ChangesAreAnnouncedOnceAndTicksAnnounceNothing) {
   Opened o;
   ASSERT_TRUE(o.ready);
   QWidget* antenna = o.window->GetDlgItem(IDC_ANTENNA);

@@ -83,7 +83,7 @@ class WatchedRouter : public RouterOperations {
   bool held_ = false;
 };
 
-class WindowWorkerTest : public ::testing::Test {
+class MainWindowWorkerTest : public ::testing::Test {
  protected:
   // Polls at every second: the tick is armed for each next second.
   test::WindowHarness h{"[application_info]\nreload_cycle=0\n"};
@@ -121,7 +121,7 @@ class WindowWorkerTest : public ::testing::Test {
   }
 };
 
-TEST_F(WindowWorkerTest, OneWorkerThreadServesPollAfterPollStartedByTheArmedTick) {
+TEST_F(MainWindowWorkerTest, OneWorkerThreadServesPollAfterPollStartedByTheArmedTick) {
   Open();
   ASSERT_TRUE(test::ProcessUntil(
       [&] { return router.Ended() == 1 && h.window->controller().ActiveRuns() == 0; }));
@@ -146,7 +146,7 @@ TEST_F(WindowWorkerTest, OneWorkerThreadServesPollAfterPollStartedByTheArmedTick
   EXPECT_EQ(ProcessThreads(), threadsAfterFirstPoll);
 }
 
-TEST_F(WindowWorkerTest, ClosingWhileAPollIsInTheRouter) {
+TEST_F(MainWindowWorkerTest, ClosingWhileAPollIsInTheRouter) {
   router.Hold();
   Open();
   ASSERT_TRUE(test::ProcessUntil([&] { return router.Reads().size() == 1; }));
@@ -164,7 +164,7 @@ TEST_F(WindowWorkerTest, ClosingWhileAPollIsInTheRouter) {
   EXPECT_EQ(Modifies(), modifies) << "the ended read reached no window";
 }
 
-TEST_F(WindowWorkerTest, ClosingWhileAPollWaitsForItsEndStep) {
+TEST_F(MainWindowWorkerTest, ClosingWhileAPollWaitsForItsEndStep) {
   router.Hold();
   Open();
   ASSERT_TRUE(test::ProcessUntil([&] { return router.Reads().size() == 1; }));

@@ -37,7 +37,7 @@ void ExpectControlPlaces(MainWindow& window, int noticeTop) {
   for (const auto& p : places) EXPECT_EQ(Place(window, p.id), p.place) << "control " << p.id;
 }
 
-TEST(WindowLayout, CollapsedAtStartExpandsBy95AndCollapsesAgain) {
+TEST(MainWindowLayout, CollapsedAtStartExpandsBy95AndCollapsesAgain) {
   WindowHarness h;
   MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());
@@ -68,7 +68,7 @@ TEST(WindowLayout, CollapsedAtStartExpandsBy95AndCollapsesAgain) {
   }
 }
 
-TEST(WindowLayout, TextButtonsAreDisabledWhenExpandedAfterALongFailure) {
+TEST(MainWindowLayout, TextButtonsAreDisabledWhenExpandedAfterALongFailure) {
   WindowHarness h;
   MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());
@@ -81,7 +81,7 @@ TEST(WindowLayout, TextButtonsAreDisabledWhenExpandedAfterALongFailure) {
   }
 }
 
-TEST(WindowLayout, ButtonsFollowThePollResults) {
+TEST(MainWindowLayout, ButtonsFollowThePollResults) {
   struct Case {
     const char* name;
     LinkResult result;
@@ -124,7 +124,7 @@ TEST(WindowLayout, ButtonsFollowThePollResults) {
   }
 }
 
-TEST(WindowLayout, IndicatorsAndDetailLinesShowTheStatus) {
+TEST(MainWindowLayout, IndicatorsAndDetailLinesShowTheStatus) {
   WindowHarness h;
   h.router.SetStatus(test::MakeStatus(3, 27, 2, 4));
   MainWindow& w = h.Open();
@@ -162,7 +162,7 @@ TEST(WindowLayout, IndicatorsAndDetailLinesShowTheStatus) {
   EXPECT_EQ(w.controller().presentation.detailLines[0], "WAN側IPアドレス： 10.64.12.7");
 }
 
-TEST(WindowLayout, WindowCarriesItsTitleAndNoMaximise) {
+TEST(MainWindowLayout, WindowCarriesItsTitleAndNoMaximise) {
   WindowHarness h;
   MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());

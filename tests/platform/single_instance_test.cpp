@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "platform/single_instance.h"
-#include "support/window_harness.h"
+#include "support/qt_app.h"
 
 namespace korvo {
 namespace {

@@ -10,7 +10,7 @@
 #include "dialogs/password_edit.h"
 #include "platform/message_box.h"
 #include "support/process_memory.h"
-#include "support/window_harness.h"
+#include "support/qt_app.h"
 
 namespace korvo {
 namespace {
@@ -22,13 +22,13 @@ using test::Utf16Bytes;
 constexpr char kPassword[] = "Fld-9Rk2-Wipe";
 constexpr char16_t kPassword16[] = u"Fld-9Rk2-Wipe";
 
-class PasswordFieldMemoryTest : public ::testing::Test {
+class PasswordEditMemoryTest : public ::testing::Test {
  protected:
   void SetUp() override { test::EnsureApplication(); }
   ScriptedMessageBoxes messages;
 };
 
-TEST_F(PasswordFieldMemoryTest, TheDialogsFieldIsWipedWhenTheDialogGoes) {
+TEST_F(PasswordEditMemoryTest, TheDialogsFieldIsWipedWhenTheDialogGoes) {
   if (test::kSanitized) GTEST_SKIP() << "the sanitizers' own memory is too large to search";
   auto record = std::make_unique<AppSettings>();
   record->connect_rt_pw = SecretString(std::string_view(kPassword));
@@ -51,7 +51,7 @@ TEST_F(PasswordFieldMemoryTest, TheDialogsFieldIsWipedWhenTheDialogGoes) {
   EXPECT_EQ(CopiesInMemory(kPassword), 0u);
 }
 
-TEST_F(PasswordFieldMemoryTest, WipingOverwritesTheFieldsText) {
+TEST_F(PasswordEditMemoryTest, WipingOverwritesTheFieldsText) {
   if (test::kSanitized) GTEST_SKIP() << "the sanitizers' own memory is too large to search";
   auto field = std::make_unique<PasswordEdit>();
   field->setSecretText(SecretString(std::string_view(kPassword)));
@@ -64,7 +64,7 @@ TEST_F(PasswordFieldMemoryTest, WipingOverwritesTheFieldsText) {
   EXPECT_EQ(CopiesInMemory(Utf16Bytes(kPassword16)), 0u);
 }
 
-TEST_F(PasswordFieldMemoryTest, ReadingAndWipingTheField) {
+TEST_F(PasswordEditMemoryTest, ReadingAndWipingTheField) {
   PasswordEdit field;
   field.setSecretText(SecretString("pässwörd-𝄞"));
   EXPECT_EQ(field.text(), QStringLiteral("pässwörd-𝄞"));
@@ -76,7 +76,7 @@ TEST_F(PasswordFieldMemoryTest, ReadingAndWipingTheField) {
   EXPECT_EQ(field.secretText(), "");
 }
 
-TEST_F(PasswordFieldMemoryTest, OnlyTheLastHolderOfATextOverwritesIt) {
+TEST_F(PasswordEditMemoryTest, OnlyTheLastHolderOfATextOverwritesIt) {
   QString alone = QString::fromUtf8("secret");
   EXPECT_TRUE(WipeText(alone));
   EXPECT_TRUE(alone.isEmpty());

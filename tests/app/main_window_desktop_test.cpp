@@ -31,7 +31,7 @@ QString Mnemonic(const QString& text) {
   return key.isEmpty() ? QString() : key.toString().section(QLatin1Char('+'), -1);
 }
 
-TEST(WindowDesktop, WhereMinimiseDoesNothingTheToggleHidesAndShowsAgain) {
+TEST(MainWindowDesktop, WhereMinimiseDoesNothingTheToggleHidesAndShowsAgain) {
   struct Case {
     bool tookEffect;
     MainWindow::MinimizeSupport learnt;
@@ -76,7 +76,7 @@ TEST(WindowDesktop, WhereMinimiseDoesNothingTheToggleHidesAndShowsAgain) {
   }
 }
 
-TEST(WindowDesktop, ARestoreBeforeTheCheckLeavesNothingToDecide) {
+TEST(MainWindowDesktop, ARestoreBeforeTheCheckLeavesNothingToDecide) {
   WindowHarness h;
   int checks = 0;
   h.minimizeTookEffect = [&](const QWidget&) {
@@ -96,7 +96,7 @@ TEST(WindowDesktop, ARestoreBeforeTheCheckLeavesNothingToDecide) {
   EXPECT_EQ(w.minimizeSupport, MainWindow::MinimizeSupport::Unknown);
 }
 
-TEST(WindowDesktop, WithoutATrayTheWindowIsNeverHidden) {
+TEST(MainWindowDesktop, WithoutATrayTheWindowIsNeverHidden) {
   WindowHarness h;
   h.trayIcon.SetAvailable(false);
   MainWindow& w = h.Open();
@@ -109,7 +109,7 @@ TEST(WindowDesktop, WithoutATrayTheWindowIsNeverHidden) {
   EXPECT_FALSE(w.isMinimized());
 }
 
-TEST(WindowDesktop, EveryMnemonicIsUsedOnceWhereItIsPressed) {
+TEST(MainWindowDesktop, EveryMnemonicIsUsedOnceWhereItIsPressed) {
   // Each popup of each menu: its items' letters.
   for (int menuId : {IDR_MAIN_MENU, IDR_TRAY_MENU}) {
     const MenuResource* menu = LoadMenu(menuId);
@@ -149,7 +149,7 @@ TEST(WindowDesktop, EveryMnemonicIsUsedOnceWhereItIsPressed) {
   }
 }
 
-TEST(WindowDesktop, AltSOpensTheSystemMenuWhileTheSwitchButtonIsShown) {
+TEST(MainWindowDesktop, AltSOpensTheSystemMenuWhileTheSwitchButtonIsShown) {
   WindowHarness h;
   MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());
@@ -172,7 +172,7 @@ TEST(WindowDesktop, AltSOpensTheSystemMenuWhileTheSwitchButtonIsShown) {
   ASSERT_TRUE(test::ProcessUntil([&] { return h.router.Count("command 3") == 1; }));
 }
 
-TEST(WindowDesktop, AnEndAskedForWhileADialogIsOpenClosesItAndShowsNoFurtherBox) {
+TEST(MainWindowDesktop, AnEndAskedForWhileADialogIsOpenClosesItAndShowsNoFurtherBox) {
   WindowHarness h;
   MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());

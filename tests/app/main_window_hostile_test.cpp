@@ -135,7 +135,7 @@ FileStamp Stamp(const std::string& path) {
           std::filesystem::last_write_time(path)};
 }
 
-class WindowHostile : public ::testing::Test {
+class MainWindowHostile : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(simulator.Start());
@@ -237,9 +237,10 @@ class WindowHostile : public ::testing::Test {
   FileStamp before;
 };
 
-class WindowHostileTest : public WindowHostile, public ::testing::WithParamInterface<FaultCase> {};
+class MainWindowHostileTest : public MainWindowHostile,
+                              public ::testing::WithParamInterface<FaultCase> {};
 
-TEST_P(WindowHostileTest, StaysResponsiveAndRecovers) {
+TEST_P(MainWindowHostileTest, StaysResponsiveAndRecovers) {
   const FaultCase& fault = GetParam();
   const bool fails = fault.poll != kLinkOk;
   simulator.SetFault(fault.fault);
@@ -273,7 +274,7 @@ TEST_P(WindowHostileTest, StaysResponsiveAndRecovers) {
   EXPECT_EQ(saved.reload_cycle, 1000);
 }
 
-TEST_F(WindowHostile, RebootThatNeverComesBack) {
+TEST_F(MainWindowHostile, RebootThatNeverComesBack) {
   Open();
   ASSERT_EQ(AwaitRun(0, false), kLinkOk);
   simulator.SetRebootNeverReturns(true);
@@ -300,7 +301,7 @@ TEST_F(WindowHostile, RebootThatNeverComesBack) {
   EXPECT_TRUE(Stamp(files.profilePath) == before);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFault, WindowHostileTest, ::testing::ValuesIn(kFaultCases),
+INSTANTIATE_TEST_SUITE_P(EveryFault, MainWindowHostileTest, ::testing::ValuesIn(kFaultCases),
                          [](const ::testing::TestParamInfo<FaultCase>& info) {
                            return std::string(info.param.name);
                          });

@@ -12,7 +12,7 @@
 #include "dialogs/version_details_dialog.h"
 #include "platform/message_box.h"
 #include "platform/modal_runner.h"
-#include "support/window_harness.h"
+#include "support/qt_app.h"
 
 namespace korvo {
 namespace {

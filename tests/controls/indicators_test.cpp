@@ -13,7 +13,7 @@
 #include "controls/connection_strip.h"
 #include "controls/notice_bar.h"
 #include "res/pictures.h"
-#include "support/window_harness.h"
+#include "support/qt_app.h"
 
 namespace korvo {
 namespace {
@@ -21,7 +21,7 @@ namespace {
 using test::Grab;
 using test::SameAsPicture;
 
-class ControlsTest : public ::testing::Test {
+class IndicatorsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test::EnsureApplication();
@@ -41,7 +41,7 @@ int CountWhite(const QImage& image, QRect area) {
   return count;
 }
 
-TEST_F(ControlsTest, AntennaShowsThePictureOfItsLevelAtItsSizeAndPlace) {
+TEST_F(IndicatorsTest, AntennaShowsThePictureOfItsLevelAtItsSizeAndPlace) {
   struct Case {
     int32_t level;
     bool unavailable;
@@ -67,7 +67,7 @@ TEST_F(ControlsTest, AntennaShowsThePictureOfItsLevelAtItsSizeAndPlace) {
   }
 }
 
-TEST_F(ControlsTest, BatteryPaintsGaugeAndCaption) {
+TEST_F(IndicatorsTest, BatteryPaintsGaugeAndCaption) {
   struct Case {
     int32_t level;
     int32_t percent;
@@ -129,7 +129,7 @@ TEST_F(ControlsTest, BatteryPaintsGaugeAndCaption) {
 
 // On the pale cells of an unknown or low level the white figures need a dark edge on every
 // side, or they vanish: below a white pixel's column there is black, and beside it too.
-TEST_F(ControlsTest, BatteryCaptionIsRingedInBlackOnPaleCells) {
+TEST_F(IndicatorsTest, BatteryCaptionIsRingedInBlackOnPaleCells) {
   BatteryIndicator battery(parent());
   for (int32_t percent : {-1, 15}) {
     SCOPED_TRACE(percent);
@@ -160,7 +160,7 @@ TEST_F(ControlsTest, BatteryCaptionIsRingedInBlackOnPaleCells) {
   }
 }
 
-TEST_F(ControlsTest, BatteryStepOutsideTheGaugeDrawsNothing) {
+TEST_F(IndicatorsTest, BatteryStepOutsideTheGaugeDrawsNothing) {
   BatteryIndicator battery(parent());
   battery.model().unavailable = false;
   battery.model().level = 11;
@@ -173,7 +173,7 @@ TEST_F(ControlsTest, BatteryStepOutsideTheGaugeDrawsNothing) {
   }
 }
 
-TEST_F(ControlsTest, ConnectionStripShowsThePictureOfItsState) {
+TEST_F(IndicatorsTest, ConnectionStripShowsThePictureOfItsState) {
   const std::pair<int32_t, int> cases[] = {{-1, 232}, {0, 221},  {1, 222}, {2, 224},
                                            {3, 223},  {-2, 232}, {4, 232}};
   ConnectionStrip strip(parent());
@@ -188,7 +188,7 @@ TEST_F(ControlsTest, ConnectionStripShowsThePictureOfItsState) {
   }
 }
 
-TEST_F(ControlsTest, NoticeBarWritesWhiteTextFromTwoThreeAndCutsItAtTheEdge) {
+TEST_F(IndicatorsTest, NoticeBarWritesWhiteTextFromTwoThreeAndCutsItAtTheEdge) {
   NoticeBar bar(parent());
   bar.move(0, 180);
   EXPECT_EQ(bar.backgroundRect, QRect(0, 0, 320, 20));

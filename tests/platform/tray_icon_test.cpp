@@ -31,7 +31,7 @@ namespace {
 
 QApplication& App() {
   static int argc = 1;
-  static char name[] = "platform_notify_icon_test";
+  static char name[] = "tray_icon_test";
   static char* argv[] = {name, nullptr};
   static auto* app = new QApplication(argc, argv);  // left for the process end
   return *app;

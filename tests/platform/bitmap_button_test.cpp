@@ -15,7 +15,7 @@ namespace {
 
 QApplication& App() {
   static int argc = 1;
-  static char name[] = "platform_bitmap_button_test";
+  static char name[] = "bitmap_button_test";
   static char* argv[] = {name, nullptr};
   static auto* app = new QApplication(argc, argv);  // left for the process end
   return *app;

@@ -29,7 +29,7 @@ void Choose(MainWindow& w, int commandId) {
   action->trigger();
 }
 
-TEST(WindowCommands, RouterButtonsAskFirstAndCancelDoesNothing) {
+TEST(MainWindowCommands, RouterButtonsAskFirstAndCancelDoesNothing) {
   struct Case {
     int button;
     int question;  // 0: none
@@ -75,7 +75,7 @@ TEST(WindowCommands, RouterButtonsAskFirstAndCancelDoesNothing) {
   }
 }
 
-TEST(WindowCommands, ButtonsAreRefusedOutsideTheirStates) {
+TEST(MainWindowCommands, ButtonsAreRefusedOutsideTheirStates) {
   WindowHarness h;
   MainWindow& w = h.Open();
   // Still Initial: the first poll's end step has not run.
@@ -87,7 +87,7 @@ TEST(WindowCommands, ButtonsAreRefusedOutsideTheirStates) {
   EXPECT_EQ(h.router.Count("fetch"), 1u);
 }
 
-TEST(WindowCommands, KeepTaskAsksBeforeSwitchingOnAndNotOff) {
+TEST(MainWindowCommands, KeepTaskAsksBeforeSwitchingOnAndNotOff) {
   WindowHarness h;
   MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());
@@ -112,7 +112,7 @@ TEST(WindowCommands, KeepTaskAsksBeforeSwitchingOnAndNotOff) {
   EXPECT_EQ(h.IniText().find("app_keep_task=1"), std::string::npos) << "saved only at the end";
 }
 
-TEST(WindowCommands, StartupEntryFollowsTheSettingAtStartAndEachToggle) {
+TEST(MainWindowCommands, StartupEntryFollowsTheSettingAtStartAndEachToggle) {
   WindowHarness h("[application_info]\napp_startup=1\napp_keep_task=1\n");
   MainWindow& w = h.Open();
   ASSERT_TRUE(test::ProcessUntil([&] { return !h.startupShortcut.empty(); }));
@@ -129,7 +129,7 @@ TEST(WindowCommands, StartupEntryFollowsTheSettingAtStartAndEachToggle) {
   ASSERT_TRUE(h.Settle());
 }
 
-TEST(WindowCommands, CloseBoxHidesOrEndsByKeepTaskAndExitAlwaysEnds) {
+TEST(MainWindowCommands, CloseBoxHidesOrEndsByKeepTaskAndExitAlwaysEnds) {
   struct Case {
     const char* ini;
     bool trayAvailable;
@@ -171,7 +171,7 @@ TEST(WindowCommands, CloseBoxHidesOrEndsByKeepTaskAndExitAlwaysEnds) {
   }
 }
 
-TEST(WindowCommands, TrayIconFollowsTheStatus) {
+TEST(MainWindowCommands, TrayIconFollowsTheStatus) {
   WindowHarness h;
   h.router.SetStatus(test::MakeStatus(2, 20, 2, 6));
   h.Open();
@@ -190,7 +190,7 @@ TEST(WindowCommands, TrayIconFollowsTheStatus) {
   EXPECT_FALSE(h.trayIcon.Visible());
 }
 
-TEST(WindowCommands, TrayMenuTextsFollowTheWindow) {
+TEST(MainWindowCommands, TrayMenuTextsFollowTheWindow) {
   WindowHarness h;
   MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());
@@ -216,7 +216,7 @@ TEST(WindowCommands, TrayMenuTextsFollowTheWindow) {
   EXPECT_TRUE(h.trayIcon.ChooseMenuItem(kExit));
 }
 
-TEST(WindowCommands, LeftClickShowsAHiddenWindowAndMinimisesAShownOne) {
+TEST(MainWindowCommands, LeftClickShowsAHiddenWindowAndMinimisesAShownOne) {
   WindowHarness h;
   MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());
@@ -229,7 +229,7 @@ TEST(WindowCommands, LeftClickShowsAHiddenWindowAndMinimisesAShownOne) {
   ASSERT_TRUE(test::ProcessUntil([&] { return !w.isMinimized() && w.isVisible(); }));
 }
 
-TEST(WindowCommands, PositionFollowsMovesButNotWhileMinimisedAndIsSaved) {
+TEST(MainWindowCommands, PositionFollowsMovesButNotWhileMinimisedAndIsSaved) {
   WindowHarness h("[application_info]\nwindow_pos_x=40\nwindow_pos_y=30\n");
   MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());
@@ -250,7 +250,7 @@ TEST(WindowCommands, PositionFollowsMovesButNotWhileMinimisedAndIsSaved) {
   EXPECT_NE(ini.find("window_pos_y=200"), std::string::npos) << ini;
 }
 
-TEST(WindowCommands, OptionsFlowCopiesTheRecordAndPolls) {
+TEST(MainWindowCommands, OptionsFlowCopiesTheRecordAndPolls) {
   WindowHarness h;
   MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());
@@ -279,7 +279,7 @@ TEST(WindowCommands, OptionsFlowCopiesTheRecordAndPolls) {
   EXPECT_EQ(h.dialogs.optionsRuns.size(), 3u);
 }
 
-TEST(WindowCommands, SetupModeRetriesARefusedPasswordWithTheOldOneBack) {
+TEST(MainWindowCommands, SetupModeRetriesARefusedPasswordWithTheOldOneBack) {
   WindowHarness h;
   // The router has no administrator password yet: the first poll is refused.
   h.router.PushFetch(kLinkRefused);
@@ -301,7 +301,7 @@ TEST(WindowCommands, SetupModeRetriesARefusedPasswordWithTheOldOneBack) {
   EXPECT_FALSE(w.controller().setupMode);
 }
 
-TEST(WindowCommands, SetupModeSaveFailureSaysSoAndDoesNotPoll) {
+TEST(MainWindowCommands, SetupModeSaveFailureSaysSoAndDoesNotPoll) {
   WindowHarness h;
   h.router.PushFetch(kLinkRefused);
   const std::string tooLong(65, 'a');
@@ -313,7 +313,7 @@ TEST(WindowCommands, SetupModeSaveFailureSaysSoAndDoesNotPoll) {
   EXPECT_EQ(h.router.Count("fetch"), 1u) << "no poll after the failed save";
 }
 
-TEST(WindowCommands, RefusedCommandAsksForThePasswordOnceAndRepeatsIt) {
+TEST(MainWindowCommands, RefusedCommandAsksForThePasswordOnceAndRepeatsIt) {
   WindowHarness h;
   MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());
@@ -330,7 +330,7 @@ TEST(WindowCommands, RefusedCommandAsksForThePasswordOnceAndRepeatsIt) {
             "管理者パスワードが違います。");
 }
 
-TEST(WindowCommands, OnlineHelpOpensTheMakersPage) {
+TEST(MainWindowCommands, OnlineHelpOpensTheMakersPage) {
   WindowHarness h("[router_info]\nmaker_host=127.0.0.1:8081\n");
   MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());

@@ -7,7 +7,7 @@
 
 #include "dialogs/options_dialog.h"
 #include "platform/message_box.h"
-#include "support/window_harness.h"
+#include "support/qt_app.h"
 
 namespace korvo {
 namespace {

@@ -26,7 +26,7 @@
 #include <memory>
 #include <vector>
 
-#include "support/window_harness.h"
+#include "support/qt_app.h"
 #include "tools/router-sim/router_simulator.h"
 
 namespace korvo {
@@ -53,7 +53,7 @@ int ConnectTo(const QString& path) {
 
 const QString kProgram = QStringLiteral(KORVO_BINARY_DIR "/app/KorvoWiMaxTool");
 
-class ShellProcessTest : public ::testing::Test {
+class ApplicationProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test::EnsureApplication();
@@ -249,7 +249,7 @@ class ShellProcessTest : public ::testing::Test {
   std::vector<std::unique_ptr<QProcess>> processes;
 };
 
-TEST_F(ShellProcessTest, SecondStartShowsTheFirstWindowAndEndsAlsoWithCleanup) {
+TEST_F(ApplicationProcessTest, SecondStartShowsTheFirstWindowAndEndsAlsoWithCleanup) {
   // The first keeps a start-up entry of its own, which the second's cleanup must not touch.
   WriteSettings("app_startup=1\n");
   QProcess& first = StartFirst();
@@ -281,7 +281,7 @@ TEST_F(ShellProcessTest, SecondStartShowsTheFirstWindowAndEndsAlsoWithCleanup) {
   EXPECT_TRUE(QFile::exists(Path("config/autostart/KorvoWiMaxTool.desktop")));
 }
 
-TEST_F(ShellProcessTest, LockOfAKilledInstanceDoesNotBlockTheNextStart) {
+TEST_F(ApplicationProcessTest, LockOfAKilledInstanceDoesNotBlockTheNextStart) {
   QProcess& crashed = StartFirst();
   crashed.kill();
   ASSERT_TRUE(Finished(crashed));
@@ -295,7 +295,7 @@ TEST_F(ShellProcessTest, LockOfAKilledInstanceDoesNotBlockTheNextStart) {
   EXPECT_EQ(next.state(), QProcess::Running);
 }
 
-TEST_F(ShellProcessTest, SessionEndSignalSavesTheSettingsAndEndsWithStatusZero) {
+TEST_F(ApplicationProcessTest, SessionEndSignalSavesTheSettingsAndEndsWithStatusZero) {
   for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
     SCOPED_TRACE(strsignal(signal));
     WriteSettings("");
@@ -318,7 +318,7 @@ TEST_F(ShellProcessTest, SessionEndSignalSavesTheSettingsAndEndsWithStatusZero) 
 
 // On a display with a tray the window opens at once, and its layout tick makes
 // the start-up entry follow app_startup; SIGTERM then ends it as the exit command does.
-TEST_F(ShellProcessTest, StartupEntryFollowsTheSettingOnADesktopWithATray) {
+TEST_F(ApplicationProcessTest, StartupEntryFollowsTheSettingOnADesktopWithATray) {
   if (!OpenDisplay(true)) GTEST_SKIP() << "Xvfb, trayer or xdotool is missing";
   const auto found = [this](const QStringList& search) { return !FindWindows(search).empty(); };
 
@@ -356,7 +356,7 @@ TEST_F(ShellProcessTest, StartupEntryFollowsTheSettingOnADesktopWithATray) {
 
 // Connections that never say anything cannot use up the running instance: it holds a few at
 // a time, and a later start is still shown the window.
-TEST_F(ShellProcessTest, ACrowdOfSilentClientsDoesNotStopTheNextStart) {
+TEST_F(ApplicationProcessTest, ACrowdOfSilentClientsDoesNotStopTheNextStart) {
   constexpr int kCrowd = 1100;
   rlimit files{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
@@ -383,7 +383,7 @@ TEST_F(ShellProcessTest, ACrowdOfSilentClientsDoesNotStopTheNextStart) {
 
 // Out of descriptors when a client comes: the instance keeps its socket and serves later
 // starts.
-TEST_F(ShellProcessTest, AcceptFailingForWantOfDescriptorsKeepsTheInstanceListening) {
+TEST_F(ApplicationProcessTest, AcceptFailingForWantOfDescriptorsKeepsTheInstanceListening) {
   QProcess& first = StartFirst();
   ExpectHandedOver(first);
   // Two free descriptor numbers left to the running program.
@@ -409,7 +409,7 @@ TEST_F(ShellProcessTest, AcceptFailingForWantOfDescriptorsKeepsTheInstanceListen
 
 // Another user's process holding a lock of our name in a runtime folder everyone may use
 // stops nothing: the program keeps to a folder of its own.
-TEST_F(ShellProcessTest, ALockInASharedRuntimeFolderIsNotOurs) {
+TEST_F(ApplicationProcessTest, ALockInASharedRuntimeFolderIsNotOurs) {
   ASSERT_TRUE(QDir().mkpath(Path("shared")));
   ASSERT_EQ(chmod(QFile::encodeName(Path("shared")).constData(), 01777), 0);
   QLockFile theirs(Path("shared/KorvoWiMaxTool.lock"));
@@ -426,7 +426,7 @@ TEST_F(ShellProcessTest, ALockInASharedRuntimeFolderIsNotOurs) {
 // The socket, or the whole runtime folder, removed under the running instance: a later start
 // still finds it (it holds a lock in the fallback folder too, and makes the removed ones
 // again), so that start does not become a second instance.
-TEST_F(ShellProcessTest, SocketOrRuntimeFolderRemovedWhileRunning) {
+TEST_F(ApplicationProcessTest, SocketOrRuntimeFolderRemovedWhileRunning) {
   QProcess& first = StartFirst();
   EXPECT_TRUE(HoldsTheLock(first, FallbackLock()));
   ExpectHandedOver(first);
@@ -446,7 +446,7 @@ TEST_F(ShellProcessTest, SocketOrRuntimeFolderRemovedWhileRunning) {
 
 // Started again just after the session asked the program to end: the new start waits for
 // the ending one and then runs as the instance (nothing is left without a window).
-TEST_F(ShellProcessTest, AStartWhileTheInstanceEndsRunsAsTheNextInstance) {
+TEST_F(ApplicationProcessTest, AStartWhileTheInstanceEndsRunsAsTheNextInstance) {
   // A poll that hangs until its time-out holds the end up for a while.
   router.SetFault(sim::Fault::Silent);
   QProcess& first = StartFirst();
@@ -527,7 +527,7 @@ class StartupMonitor {
   std::vector<std::string> messages_;
 };
 
-TEST_F(ShellProcessTest, ASecondLaunchFromAMenuIsCompletedByTheRunningInstance) {
+TEST_F(ApplicationProcessTest, ASecondLaunchFromAMenuIsCompletedByTheRunningInstance) {
   // No tray: the window is shown at once (with the box that says so).
   if (!OpenDisplay(false)) GTEST_SKIP() << "Xvfb, trayer or xdotool is missing";
   if (QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty()) {
@@ -559,7 +559,7 @@ TEST_F(ShellProcessTest, ASecondLaunchFromAMenuIsCompletedByTheRunningInstance) 
             "_NET_STARTUP_ID(UTF8_STRING) = \"" + id.toLatin1() + '"');
 }
 
-TEST_F(ShellProcessTest, ALaunchThatReachesNoInstanceCompletesItsOwnFeedback) {
+TEST_F(ApplicationProcessTest, ALaunchThatReachesNoInstanceCompletesItsOwnFeedback) {
   if (!OpenDisplay(false)) GTEST_SKIP() << "Xvfb, trayer or xdotool is missing";
   StartupMonitor monitor(display);
   ASSERT_TRUE(monitor.ok());
@@ -573,7 +573,7 @@ TEST_F(ShellProcessTest, ALaunchThatReachesNoInstanceCompletesItsOwnFeedback) {
   EXPECT_TRUE(ProcessUntil([&] { return monitor.Received("remove: ID=" + id.toStdString()); }));
 }
 
-TEST_F(ShellProcessTest, CleanupDeletesItsThreeFilesAndNothingElse) {
+TEST_F(ApplicationProcessTest, CleanupDeletesItsThreeFilesAndNothingElse) {
   struct Case {
     QStringList arguments;
     QString settingsFile;  // the one it deletes

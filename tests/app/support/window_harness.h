@@ -1,10 +1,9 @@
-// Shared helpers of the widget tests: the application object, a scripted router, a settable
-// clock, a temporary settings folder and a main window wired to recorders and scripted
-// answers.
+// The main window's test harness: a scripted router, a settable clock, a temporary settings
+// folder and a main window wired to recorders and scripted answers (the application object
+// and event waiting are support/qt_app.h).
 #pragma once
 
 #include <QDialog>
-#include <QImage>
 #include <QTemporaryDir>
 #include <atomic>
 #include <deque>
@@ -24,17 +23,9 @@
 #include "platform/url_opener.h"
 #include "router/link_failure.h"
 #include "router/router_operations.h"
+#include "support/qt_app.h"
 
 namespace korvo::test {
-
-// The QApplication of the test program, made on first use (offscreen in the tests' runs).
-void EnsureApplication();
-
-// Processes events until `done` holds; false when it did not within a generous bound (a
-// hang, not a speed check).
-bool ProcessUntil(const std::function<bool()>& done);
-// Processes what is pending now.
-void ProcessPending();
 
 class FakeClock : public Clock {
  public:
@@ -139,10 +130,5 @@ struct WindowHarness {
   std::function<bool(const QWidget&)> minimizeTookEffect;
   std::unique_ptr<MainWindow> window;
 };
-
-// The widget as painted now.
-QImage Grab(QWidget& widget);
-// True when `image` has the pixels of picture `pictureId` everywhere.
-bool SameAsPicture(const QImage& image, int pictureId);
 
 }  // namespace korvo::test

@@ -1,37 +1,9 @@
 #include "window_harness.h"
 
-#include <QApplication>
-#include <QDeadlineTimer>
 #include <QFile>
-#include <QPixmap>
 #include <QWidget>
 
-#include "res/pictures.h"
-
 namespace korvo::test {
-
-void EnsureApplication() {
-  if (QApplication::instance() != nullptr) return;
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "widget_test";
-  static char* argv[] = {name, nullptr};
-  // Lives as long as the test program.
-  new QApplication(argc, argv);
-}
-
-bool ProcessUntil(const std::function<bool()>& done) {
-  QDeadlineTimer bound(20000);
-  while (!done()) {
-    if (bound.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
-
-void ProcessPending() {
-  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-}
 
 LinkResult ScriptedRouter::Take(std::deque<Scripted>& queue, std::string call) {
   std::lock_guard<std::mutex> guard(mutex_);
@@ -207,15 +179,6 @@ void WindowHarness::AcceptOptions(std::function<void(AppSettings&)> edit) {
 
 void WindowHarness::CancelOptions() {
   modal.QueueScript([](QDialog& dialog) { dialog.reject(); });
-}
-
-QImage Grab(QWidget& widget) {
-  return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-bool SameAsPicture(const QImage& image, int pictureId) {
-  const QImage picture = LoadBitmap(pictureId).toImage().convertToFormat(QImage::Format_RGB32);
-  return !picture.isNull() && image == picture;
 }
 
 }  // namespace korvo::test

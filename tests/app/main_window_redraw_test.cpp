@@ -101,7 +101,7 @@ void Open(Opened& o, bool detailOpen = false) {
   o.Paint();
 }
 
-TEST(WindowRedraw, TicksThatChangeNothingPaintNothing) {
+TEST(MainWindowRedraw, TicksThatChangeNothingPaintNothing) {
   Opened o;
   ASSERT_NO_FATAL_FAILURE(Open(o));
   o.window->paintSettleMs = 20;
@@ -124,7 +124,7 @@ TEST(WindowRedraw, TicksThatChangeNothingPaintNothing) {
   EXPECT_EQ(paints.Controls(), 1);
 }
 
-TEST(WindowRedraw, AChangeTakenBackBeforeItsSettleTimeIsNeverPainted) {
+TEST(MainWindowRedraw, AChangeTakenBackBeforeItsSettleTimeIsNeverPainted) {
   Opened o;
   ASSERT_NO_FATAL_FAILURE(Open(o));
   PaintCounter paints(*o.window);
@@ -141,7 +141,7 @@ TEST(WindowRedraw, AChangeTakenBackBeforeItsSettleTimeIsNeverPainted) {
   EXPECT_EQ(paints.ClientPaints(), 0);
 }
 
-TEST(WindowRedraw, APollWithTheValuesShownPaintsNothing) {
+TEST(MainWindowRedraw, APollWithTheValuesShownPaintsNothing) {
   Opened o;
   ASSERT_NO_FATAL_FAILURE(Open(o));
   PaintCounter paints(*o.window);
@@ -158,7 +158,7 @@ TEST(WindowRedraw, APollWithTheValuesShownPaintsNothing) {
   EXPECT_EQ(o.harness.trayIcon.Calls().size(), trayCalls) << "the tray was told again";
 }
 
-TEST(WindowRedraw, APollChangingTheBatteryPaintsTheBatteryAlone) {
+TEST(MainWindowRedraw, APollChangingTheBatteryPaintsTheBatteryAlone) {
   Opened o;
   ASSERT_NO_FATAL_FAILURE(Open(o));
   PaintCounter paints(*o.window);
@@ -174,7 +174,7 @@ TEST(WindowRedraw, APollChangingTheBatteryPaintsTheBatteryAlone) {
   EXPECT_FALSE(o.window->PaintPending());
 }
 
-TEST(WindowRedraw, EachShownValueRepaintsItsOwnControl) {
+TEST(MainWindowRedraw, EachShownValueRepaintsItsOwnControl) {
   const struct {
     const char* what;
     std::function<void(Presentation&)> change;
@@ -225,7 +225,7 @@ TEST(WindowRedraw, EachShownValueRepaintsItsOwnControl) {
   }
 }
 
-TEST(WindowRedraw, ADetailLineThatChangesRepaintsItsBandAlone) {
+TEST(MainWindowRedraw, ADetailLineThatChangesRepaintsItsBandAlone) {
   Opened o;
   ASSERT_NO_FATAL_FAILURE(Open(o, /*detailOpen=*/true));
   PaintCounter paints(*o.window);
@@ -244,7 +244,7 @@ TEST(WindowRedraw, ADetailLineThatChangesRepaintsItsBandAlone) {
   EXPECT_EQ(paints.Controls(), 0);
 }
 
-TEST(WindowRedraw, AControlChangedDirectlyIsPutRightAtTheNextRedraw) {
+TEST(MainWindowRedraw, AControlChangedDirectlyIsPutRightAtTheNextRedraw) {
   Opened o;
   ASSERT_NO_FATAL_FAILURE(Open(o));
   auto* antenna = static_cast<AntennaIndicator*>(o.window->GetDlgItem(IDC_ANTENNA));
@@ -283,7 +283,7 @@ TEST(WindowRedraw, AControlChangedDirectlyIsPutRightAtTheNextRedraw) {
   EXPECT_TRUE(antenna->ShowsCurrentValues());
 }
 
-TEST(WindowRedraw, AWindowAwayWaitsForNothingAndPaintsTheChangesWhenBack) {
+TEST(MainWindowRedraw, AWindowAwayWaitsForNothingAndPaintsTheChangesWhenBack) {
   const struct {
     const char* how;
     std::function<void(MainWindow&)> away;
@@ -311,7 +311,7 @@ TEST(WindowRedraw, AWindowAwayWaitsForNothingAndPaintsTheChangesWhenBack) {
   }
 }
 
-TEST(WindowTray, TheIconIsToldOnlyWhatChanged) {
+TEST(MainWindowTray, TheIconIsToldOnlyWhatChanged) {
   Opened o;
   ASSERT_NO_FATAL_FAILURE(Open(o));
   const RecordingTrayIcon& tray = o.harness.trayIcon;

@@ -8,7 +8,7 @@
 namespace korvo {
 namespace {
 
-TEST(ShellArguments, CleanupOnlyAsAWholeArgumentSpelledExactly) {
+TEST(ApplicationArguments, CleanupOnlyAsAWholeArgumentSpelledExactly) {
   struct Case {
     std::vector<std::string> arguments;
     bool cleanup;
@@ -38,7 +38,7 @@ TEST(ShellArguments, CleanupOnlyAsAWholeArgumentSpelledExactly) {
   }
 }
 
-TEST(ShellArguments, HelpVersionAndSettingsFile) {
+TEST(ApplicationArguments, HelpVersionAndSettingsFile) {
   const std::string here = std::filesystem::current_path().string();
   struct Case {
     std::vector<std::string> arguments;

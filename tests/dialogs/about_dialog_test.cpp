@@ -11,7 +11,7 @@
 #include "platform/modal_runner.h"
 #include "res/pictures.h"
 #include "res/resource_ids.h"
-#include "support/window_harness.h"
+#include "support/qt_app.h"
 
 namespace korvo {
 namespace {

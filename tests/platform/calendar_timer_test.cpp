@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <vector>
 
-#include "support/window_harness.h"
+#include "support/qt_app.h"
 
 namespace korvo {
 namespace {

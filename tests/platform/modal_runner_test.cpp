@@ -12,7 +12,7 @@ namespace {
 
 QApplication& App() {
   static int argc = 1;
-  static char name[] = "platform_modal_runner_test";
+  static char name[] = "modal_runner_test";
   static char* argv[] = {name, nullptr};
   static auto* app = new QApplication(argc, argv);  // left for the process end
   return *app;

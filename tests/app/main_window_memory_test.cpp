@@ -64,7 +64,7 @@ class Paints : public QObject {
   }
 };
 
-TEST(WindowMemory, PollsLeaveNoMemoryBehind) {
+TEST(MainWindowMemory, PollsLeaveNoMemoryBehind) {
   test::EnsureApplication();
   // The program's own icon (the recorder keeps every call), outliving the window.
   QtTrayIcon tray;
