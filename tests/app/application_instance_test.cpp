@@ -428,6 +428,8 @@ TEST_F(ApplicationProcessTest, ALockInASharedRuntimeFolderIsNotOurs) {
 // again), so that start does not become a second instance.
 TEST_F(ApplicationProcessTest, SocketOrRuntimeFolderRemovedWhileRunning) {
   QProcess& first = StartFirst();
+  // The fallback lock is taken just after the runtime folder's: looked for until it is there.
+  ASSERT_TRUE(ProcessUntil([&] { return !FallbackLock().isEmpty(); }));
   EXPECT_TRUE(HoldsTheLock(first, FallbackLock()));
   ExpectHandedOver(first);
   ASSERT_TRUE(QFile::remove(Path("run/KorvoWiMaxTool.socket")));
