@@ -303,7 +303,7 @@ class MainWindow : public DialogBase, public View, public StatusObserver {
   bool endSaved_ = false;               // the exit saved, or the user let it go unsaved
   bool unattendedEnd_ = false;          // a signal ends the program: no box waits for an answer
   std::string lastDesktopSaveFailure_;  // the save failure last told on the desktop
-  NotLocalNotice notLocalNotice_;
+  NotLocalMessageDue notLocalMessageDue_;
   std::atomic<bool> destroying_{false};
   // Tasks from worker threads wait here; the mutex makes the hand-over visible to race checkers
   // too, which do not see the locking inside Qt's event queue.

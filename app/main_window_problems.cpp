@@ -105,7 +105,7 @@ void MainWindow::OnRunEnded(WorkerOperation operation, LinkResult result,
   // The run's result is on the screen at once: a change waits for its settle time only while
   // a run may still take it back.
   PaintChanges();
-  if (!notLocalNotice_.RunEnded(operation, result, failure)) return;
+  if (!notLocalMessageDue_.RunEnded(operation, result, failure)) return;
   ShowFilled(NotLocalMessage(failure), MsgButtons::Ok, MsgIcon::Warning);
 }
 

@@ -104,8 +104,8 @@ FilledMessage NotLocalMessage(const LinkFailure& failure) {
   return {kMsgNotLocal, {failure.host, failure.address.empty() ? "-" : failure.address}};
 }
 
-bool NotLocalNotice::RunEnded(WorkerOperation operation, LinkResult result,
-                              const LinkFailure& failure) {
+bool NotLocalMessageDue::RunEnded(WorkerOperation operation, LinkResult result,
+                                  const LinkFailure& failure) {
   if (operation == WorkerOperation::InternetCheck) return false;
   if (result == kLinkOk) {
     told_.reset();

@@ -50,7 +50,7 @@ FilledMessage NotLocalMessage(const LinkFailure& failure);
 // When the message of a name resolved outside the local network is due: once for each host and
 // address, so not at every poll, and again only after the router answered. The internet check
 // talks to the maker's host, sends no password and counts for neither.
-class NotLocalNotice {
+class NotLocalMessageDue {
  public:
   // A run of `operation` ended with `result`; `failure` says why it failed. True when the
   // message is due now.

@@ -182,11 +182,11 @@ TEST(FailureMessages, NotLocalIsDueOncePerHostAndAddressAndAgainAfterTheRouterAn
       {Op::Standby, kLinkOk, {}, false},
       {Op::Standby, kLinkNoConnection, NotLocal("198.51.100.20", "router.lan"), true},
   };
-  NotLocalNotice notice;
+  NotLocalMessageDue due;
   int i = 0;
   for (const auto& s : steps) {
     SCOPED_TRACE(i++);
-    EXPECT_EQ(notice.RunEnded(s.operation, s.result, s.failure), s.due);
+    EXPECT_EQ(due.RunEnded(s.operation, s.result, s.failure), s.due);
   }
 }
 
