@@ -9,20 +9,15 @@
 
 #include "platform/fonts.h"
 #include "platform/palette.h"
+#include "res/draw/picture_colors.h"
 
 namespace korvo {
 namespace {
 
-// The program's palette.
-const QColor kRed(0xE5, 0x39, 0x35);
-const QColor kOrange(0xFB, 0x8C, 0x00);
-const QColor kYellow(0xFD, 0xD8, 0x35);
-const QColor kGreen(0x43, 0xA0, 0x47);
-const QColor kUnlit(0xD5, 0xD8, 0xDC);
-const QColor kOutline(0x5F, 0x6B, 0x73);
-const QColor kAccent(0x15, 0x65, 0xC0);
-const QColor kInactive(0xA0, 0xA4, 0xA8);
-const QColor kChargingShade(0x43, 0xA0, 0x47, 56);
+using namespace draw::colors;
+
+// The battery's charging time behind the chart: the gauge's green, faint.
+const QColor kChargingShade(kGreen.red(), kGreen.green(), kGreen.blue(), 56);
 
 constexpr int kPlotLeft = 44;
 constexpr int kPlotRight = 14;

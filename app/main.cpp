@@ -1,9 +1,9 @@
-#include "app/tessel3_app.h"
+#include "app/application.h"
 #include "settings/core_dumps.h"
 
 int main(int argc, char** argv) {
   // Before any password is opened.
   korvo::DisableCoreDumps();
-  korvo::CTessel3App app;
-  return app.InitInstance(argc, argv);
+  korvo::Application app;
+  return app.Run(argc, argv);
 }

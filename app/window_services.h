@@ -1,5 +1,5 @@
 // What the main window needs from outside: the router, time, message boxes, modal runs, the
-// browser, the notification area, the secondary dialogs and the settings files. The
+// browser, the tray, the secondary dialogs and the settings files. The
 // program passes the real ones; tests pass recorders and scripted answers.
 #pragma once
 
@@ -17,7 +17,7 @@ namespace korvo {
 class Clock;
 class MessageBoxes;
 class ModalRunner;
-class NotifyIcon;
+class TrayIcon;
 class RouterOperations;
 class UrlOpener;
 
@@ -39,7 +39,7 @@ struct WindowServices {
   MessageBoxes* messages = nullptr;
   ModalRunner* modal = nullptr;
   UrlOpener* urls = nullptr;
-  NotifyIcon* notifyIcon = nullptr;
+  TrayIcon* trayIcon = nullptr;
   WindowDialogs* dialogs = nullptr;
   SettingsFiles settingsFiles;
   // The status history's file; empty: the history is kept in memory only.

@@ -58,7 +58,7 @@ std::string Tooltip(const RouterStatus* s) {
     tip.charging = Charging(*s);
     tip.batteryPercent = s->battery_percent;
   }
-  return CutTipText(NotifyTipText(tip));
+  return CutTipText(TrayTipText(tip));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "controller/indicator_rules.h"
 #include "res/resource_ids.h"
+#include "res/string_ids.h"
 #include "res/strings.h"
 
 namespace korvo {
@@ -99,12 +100,27 @@ Controller::Controller(View& view, RouterOperations& router, Clock& clock)
   pendingCommands = {{WorkerOperation::Reboot, {}},
                      {WorkerOperation::Standby, {}},
                      {WorkerOperation::PrioritySwitch, {}}};
-  constexpr int kNoticeStrings[16] = {115, 116, 117, 118, 119, 120, 166, 121,
-                                      122, 123, 154, 144, 146, 145, 155, 167};
+  // By notice index (ChooseNoticeIndex).
+  constexpr StringId kNoticeStrings[16] = {kNoticeNone,
+                                           kNoticeReading,
+                                           kNoticeNewFirmware,
+                                           kNoticeMayBeOld,
+                                           kReadFailed,
+                                           kNoticeNoAdminPassword,
+                                           kNoticeWrongAdminPassword,
+                                           kNoticeRebooting,
+                                           kStandingBy,
+                                           kNoticeSwitching,
+                                           kNoticeChecking,
+                                           kNoticeRebootFailed,
+                                           kNoticeStandbyFailed,
+                                           kNoticeSwitchFailed,
+                                           kCheckFailed,
+                                           kNoticeLowBattery};
   for (int32_t notice = 0; notice < 16; ++notice) {
     noticeTexts[notice] = std::string(LoadString(kNoticeStrings[notice]));
   }
-  presentation.tipText = std::string(LoadString(119));
+  presentation.tipText = std::string(LoadString(kReadFailed));
 }
 
 Controller::~Controller() {
@@ -340,7 +356,7 @@ void Controller::StatusEndStep(const RunContext& run) {
       if (statusObserver != nullptr) statusObserver->OnLowBattery(percent);
       if (!lowBatteryMessageOpen) {
         lowBatteryMessageOpen = true;
-        view_.ShowMessage(163, MsgButtons::Ok, MsgIcon::Warning);
+        view_.ShowMessage(kMsgLowBattery, MsgButtons::Ok, MsgIcon::Warning);
         lowBatteryMessageOpen = false;
       }
     }
@@ -355,7 +371,7 @@ void Controller::StatusEndStep(const RunContext& run) {
       MarkStatusStale(clock_.Now());
       if (!optionsOpen && !adminPasswordMessageOpen) {
         adminPasswordMessageOpen = true;
-        view_.ShowMessage(151, MsgButtons::Ok, MsgIcon::Error);
+        view_.ShowMessage(kMsgNoAdminPassword, MsgButtons::Ok, MsgIcon::Error);
         adminPasswordMessageOpen = false;
         view_.PostCommand(ID_OPTIONS);
       }
@@ -368,10 +384,11 @@ void Controller::StatusEndStep(const RunContext& run) {
 }
 
 void Controller::OfferFirmwarePage() {
-  if (view_.ShowMessage(108, MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes) return;
+  if (view_.ShowMessage(kAskOpenRouterPage, MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
+    return;
   std::string host = settings.connect_domain;
   if (host.empty()) host = settings.router_host;
-  if (host.empty()) host = std::string(LoadString(152));
+  if (host.empty()) host = std::string(LoadString(kDefaultHost));
   // No credentials in the address: the browser asks for the login itself.
   view_.OpenUrl("http://" + host + "/index.cgi/fw_main");
 }
@@ -430,10 +447,10 @@ void Controller::CommandEndStep(WorkerOperation operation, LinkResult result) {
 
 void Controller::CheckEndStep(LinkResult result) {
   if (result == kLinkOk) {
-    view_.ShowMessage(156, MsgButtons::Ok, MsgIcon::Information);
+    view_.ShowMessage(kMsgCheckSucceeded, MsgButtons::Ok, MsgIcon::Information);
     return;
   }
-  view_.ShowMessage(155, MsgButtons::Ok, MsgIcon::Warning);
+  view_.ShowMessage(kCheckFailed, MsgButtons::Ok, MsgIcon::Warning);
   appState.HandleEvent(result == kLinkRefused ? AppState::AuthFailed : AppState::CheckFailed);
   checkPending = false;
 }
@@ -467,7 +484,7 @@ void Controller::PromptPasswordForCommand(WorkerOperation operation) {
   }
   passwordPromptOpen = true;
   retryMode = true;
-  view_.ShowMessage(165, MsgButtons::Ok, MsgIcon::Error);
+  view_.ShowMessage(kMsgPasswordRefused, MsgButtons::Ok, MsgIcon::Error);
   if (view_.RunOptionsDialog()) {
     RequestRestart(operation);
   } else {
@@ -505,7 +522,7 @@ void Controller::OnTimer(int timerId) {
           rebootPending = false;
         }
         if (standbyPhase == 2) {
-          view_.EndDialog();  // even when the program is set to stay in the notification area
+          view_.EndDialog();  // even when the program is set to stay in the tray
           standbyPhase = 0;
         }
         if (switchPending && Elapsed(switchStart, now) > 0) {
@@ -580,7 +597,7 @@ int64_t Controller::Elapsed(int64_t& stamp, int64_t now) {
 }
 
 void Controller::OnButton(int controlId) {
-  const auto confirmed = [this](int question) {
+  const auto confirmed = [this](StringId question) {
     return view_.ShowMessage(question, MsgButtons::OkCancel, MsgIcon::Question) == MsgAnswer::Ok;
   };
   // Read after the question: the state may have changed while it was shown.
@@ -595,15 +612,15 @@ void Controller::OnButton(int controlId) {
       if (pollingOrIdle()) StartWorker(WorkerOperation::PrioritySwitch);
       break;
     case IDC_REBOOT:
-      if (!confirmed(110)) return;
+      if (!confirmed(kAskReboot)) return;
       if (pollingOrIdle()) StartWorker(WorkerOperation::Reboot);
       break;
     case IDC_STANDBY:
-      if (!confirmed(111)) return;
+      if (!confirmed(kAskStandby)) return;
       if (pollingOrIdle()) StartWorker(WorkerOperation::Standby);
       break;
     case IDC_CHECK:
-      if (!confirmed(162)) return;
+      if (!confirmed(kAskCheckInternet)) return;
       if (pollingOrIdle()) StartWorker(WorkerOperation::InternetCheck);
       break;
     default:
@@ -639,10 +656,11 @@ void Controller::UpdateStatusView() {
   auto field = [&](const std::string& value) -> const std::string& {
     return untrusted ? placeholder : value;
   };
-  presentation.detailLines = {FormatText(LoadString(103), field(shownStatus.wan_address)),
-                              FormatText(LoadString(160), field(shownStatus.wifi_wan_link)),
-                              FormatText(LoadString(159), field(shownStatus.domain_name)),
-                              FormatText(LoadString(102), field(shownStatus.firmware_version))};
+  presentation.detailLines = {
+      FormatText(LoadString(kDetailWanAddress), field(shownStatus.wan_address)),
+      FormatText(LoadString(kDetailWifiWanLink), field(shownStatus.wifi_wan_link)),
+      FormatText(LoadString(kDetailDomainName), field(shownStatus.domain_name)),
+      FormatText(LoadString(kDetailFirmware), field(shownStatus.firmware_version))};
 
   AntennaValues& antenna = presentation.antenna;
   antenna.unavailable = untrusted;
@@ -657,7 +675,7 @@ void Controller::UpdateStatusView() {
 
   view_.InvalidateDetail();
 
-  // The notification icon follows the values just set.
+  // The tray icon follows the values just set.
   TipInput tip;
   tip.statusTimedOut = appState.statusTimedOut;
   tip.everFetched = everFetched;
@@ -674,9 +692,9 @@ void Controller::UpdateStatusView() {
   if (summary) {
     icon = BatteryTrayIcon(battery.level, battery.charging, battery.unavailable).value_or(icon);
   }
-  presentation.tipText = CutTipText(NotifyTipText(tip));
+  presentation.tipText = CutTipText(TrayTipText(tip));
   presentation.trayIconId = icon;
-  view_.UpdateNotifyIcon(presentation.tipText, presentation.trayIconId);
+  view_.UpdateTrayIcon(presentation.tipText, presentation.trayIconId);
 }
 
 void Controller::UpdateNotice() {

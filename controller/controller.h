@@ -72,7 +72,7 @@ class StatusObserver {
   virtual void OnPollSucceeded(int64_t time, const StatusSummary& status) = 0;
   // Any failed poll, a refused one included.
   virtual void OnPollFailed(int64_t time) = 0;
-  // The battery fell to 20 % or less (the moment message 163 is due).
+  // The battery fell to 20 % or less (the moment kMsgLowBattery is due).
   virtual void OnLowBattery(int32_t percent) = 0;
   // The status was lost (StatusTimeout passed) and, later, read again.
   virtual void OnStatusLost() = 0;

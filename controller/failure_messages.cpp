@@ -2,42 +2,28 @@
 
 #include <system_error>
 
+#include "res/string_ids.h"
 #include "res/strings.h"
 
 namespace korvo {
 namespace {
 
-// Strings of the table (res/strings.cpp).
-constexpr int kKeyUnopened = 169;
-constexpr int kReasonKeyMissing = 170;
-constexpr int kReasonKeyRefused = 171;
-constexpr int kReasonKeyDamaged = 172;
-constexpr int kReasonKeyringFailed = 173;
-constexpr int kReasonWrongKey = 174;
-constexpr int kReasonValueDamaged = 175;
-constexpr int kAdviceEnterAgain = 176;
-constexpr int kAdviceMendKeyFile = 177;
-constexpr int kAdviceUnlockKeyring = 178;
-constexpr int kFileNotSaved[] = {179, 180, 181};      // by SaveMoment
-constexpr int kPasswordNotSaved[] = {182, 183, 184};  // by SaveMoment
-constexpr int kCauseDiskFull = 185;
-constexpr int kCauseReadOnly = 186;
-constexpr int kCausePermission = 187;
-constexpr int kCauseUnreadable = 188;
-constexpr int kCauseOther = 189;
-constexpr int kCauseKeyNotMade = 190;
-constexpr int kNotLocal = 191;
+// By SaveMoment.
+constexpr StringId kFileNotSaved[] = {kMsgFileNotSavedRunning, kMsgFileNotSavedAtExit,
+                                      kMsgFileNotSavedUnattended};
+constexpr StringId kPasswordNotSaved[] = {kMsgPasswordNotSavedRunning, kMsgPasswordNotSavedAtExit,
+                                          kMsgPasswordNotSavedUnattended};
 
 // The system's own words for an errno, in the language of the user's locale.
 std::string ErrorText(int error) {
   return std::error_code(error, std::generic_category()).message();
 }
 
-std::string Text(int id) {
+std::string Text(StringId id) {
   return std::string(LoadString(id));
 }
 
-int KeyReason(KeyProblem problem) {
+StringId KeyReason(KeyProblem problem) {
   switch (problem) {
     case KeyProblem::KeyRefused:
       return kReasonKeyRefused;
@@ -96,17 +82,17 @@ FilledMessage SaveFailureMessage(const SaveResult& result, SaveMoment moment) {
 FilledMessage KeyProblemMessage(KeyProblem problem, const std::string& place,
                                 const std::string& profilePath) {
   if (problem == KeyProblem::None) return {};
-  int reason = KeyReason(problem);
+  StringId reason = KeyReason(problem);
   std::string where = place;
   if (problem == KeyProblem::WrongKey && place.empty()) {
     // No key was looked for: the stored text itself is not one we can read.
     reason = kReasonValueDamaged;
     where = profilePath;
   }
-  int advice = kAdviceEnterAgain;
+  StringId advice = kAdviceEnterAgain;
   if (problem == KeyProblem::KeyRefused) advice = kAdviceMendKeyFile;
   if (problem == KeyProblem::KeyringFailed) advice = kAdviceUnlockKeyring;
-  return {kKeyUnopened, {where, Text(reason), Text(advice)}};
+  return {kMsgKeyUnopened, {where, Text(reason), Text(advice)}};
 }
 
 bool IsNotLocal(const LinkFailure& failure) {
@@ -115,11 +101,11 @@ bool IsNotLocal(const LinkFailure& failure) {
 }
 
 FilledMessage NotLocalMessage(const LinkFailure& failure) {
-  return {kNotLocal, {failure.host, failure.address.empty() ? "-" : failure.address}};
+  return {kMsgNotLocal, {failure.host, failure.address.empty() ? "-" : failure.address}};
 }
 
-bool NotLocalNotice::RunEnded(WorkerOperation operation, LinkResult result,
-                              const LinkFailure& failure) {
+bool NotLocalMessageDue::RunEnded(WorkerOperation operation, LinkResult result,
+                                  const LinkFailure& failure) {
   if (operation == WorkerOperation::InternetCheck) return false;
   if (result == kLinkOk) {
     told_.reset();

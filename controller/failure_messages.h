@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "controller/controller.h"
+#include "res/string_ids.h"
 #include "router/link_failure.h"
 #include "settings/app_settings.h"
 
@@ -16,7 +17,7 @@ namespace korvo {
 
 // A string of the table (res/strings.h) and what fills its "%s", in order.
 struct FilledMessage {
-  int stringId = 0;
+  StringId stringId = kNoString;
   std::vector<std::string> args;
   bool operator==(const FilledMessage&) const = default;
 };
@@ -27,7 +28,7 @@ struct FilledMessage {
 enum class SaveMoment { Running, Exit, Unattended };
 
 // A value the file refuses (a password longer than 64 characters, a line break in a value):
-// message 148. Saving again would not change that.
+// kMsgValueRefused. Saving again would not change that.
 bool IsRefusedValue(const SaveResult& result);
 
 // The message of a save that failed for another reason than a refused value: the settings file
@@ -36,7 +37,7 @@ FilledMessage SaveFailureMessage(const SaveResult& result, SaveMoment moment);
 
 // The message of a stored administrator password that could not be opened: where its key was
 // looked for, why, and what to do. A value damaged in the file itself (no key was looked for)
-// names `profilePath`. String 0 for KeyProblem::None.
+// names `profilePath`. kNoString for KeyProblem::None.
 FilledMessage KeyProblemMessage(KeyProblem problem, const std::string& place,
                                 const std::string& profilePath);
 
@@ -49,7 +50,7 @@ FilledMessage NotLocalMessage(const LinkFailure& failure);
 // When the message of a name resolved outside the local network is due: once for each host and
 // address, so not at every poll, and again only after the router answered. The internet check
 // talks to the maker's host, sends no password and counts for neither.
-class NotLocalNotice {
+class NotLocalMessageDue {
  public:
   // A run of `operation` ended with `result`; `failure` says why it failed. True when the
   // message is due now.

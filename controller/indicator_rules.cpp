@@ -3,19 +3,13 @@
 #include <array>
 #include <charconv>
 
+#include "res/picture_catalog.h"
 #include "res/resource_ids.h"
+#include "res/string_ids.h"
 #include "res/strings.h"
 
 namespace korvo {
 namespace {
-
-constexpr std::array<int, 11> kDischargePictures = {186, 189, 191, 193, 195, 197,
-                                                    199, 201, 203, 205, 207};
-constexpr std::array<int, 11> kChargePictures = {188, 190, 192, 194, 196, 198,
-                                                 200, 202, 204, 206, 208};
-constexpr std::array<int, 11> kTrayIcons = {291, 293, 332, 330, 328, 326, 324, 322, 320, 318, 294};
-constexpr std::array<int, 11> kTrayChargeIcons = {292, 333, 331, 329, 327, 325,
-                                                  323, 321, 319, 317, 334};
 
 bool IsStep(int32_t level) {
   return level >= 0 && level <= 10;
@@ -38,19 +32,19 @@ int AntennaPicture(int32_t level, bool unavailable) {
 }
 
 std::optional<int> BatteryPicture(int32_t level, bool charging, bool unavailable) {
-  if (unavailable) return kDischargePictures[0];
+  if (unavailable) return kBatteryDischarge[0];
   if (!IsStep(level)) return std::nullopt;
-  return charging ? kChargePictures[level] : kDischargePictures[level];
+  return charging ? kBatteryCharge[level] : kBatteryDischarge[level];
 }
 
 std::string BatteryCaption(int32_t percent, bool charging, bool unavailable) {
-  if (unavailable) return std::string(LoadString(104));
+  if (unavailable) return std::string(LoadString(kBatteryCaptionUnknown));
   if (charging) return {};
-  return FormatNumber(LoadString(107), percent);
+  return FormatNumber(LoadString(kBatteryCaptionPercent), percent);
 }
 
 std::optional<int> BatteryTrayIcon(int32_t level, bool charging, bool unavailable) {
-  const auto& series = (!unavailable && charging) ? kTrayChargeIcons : kTrayIcons;
+  const auto& series = (!unavailable && charging) ? kTrayCharge : kTrayDischarge;
   if (unavailable) return series[0];
   if (!IsStep(level)) return std::nullopt;
   return series[level];
@@ -71,11 +65,12 @@ int ConnectionPicture(int32_t state) {
   }
 }
 
-std::string NotifyTipText(const TipInput& in) {
-  if (in.statusTimedOut || !in.everFetched || in.longFailure) return std::string(LoadString(119));
-  if (in.standingBy) return std::string(LoadString(122));
+std::string TrayTipText(const TipInput& in) {
+  if (in.statusTimedOut || !in.everFetched || in.longFailure)
+    return std::string(LoadString(kReadFailed));
+  if (in.standingBy) return std::string(LoadString(kStandingBy));
 
-  std::string tip = FormatText(LoadString(126), in.connectionText);
+  std::string tip = FormatText(LoadString(kTipConnection), in.connectionText);
   auto addLine = [&tip](const std::string& line) {
     if (line.empty()) return;
     tip += '\n';
@@ -84,15 +79,17 @@ std::string NotifyTipText(const TipInput& in) {
   if (in.connected) {
     std::string_view strength;
     if (in.radioLevel >= 0 && in.radioLevel <= 3) {
-      strength = LoadString(136);
+      strength = LoadString(kRadioWeak);
     } else if (in.radioLevel >= 4 && in.radioLevel <= 6) {
-      strength = LoadString(137);
+      strength = LoadString(kRadioStrong);
     }
-    addLine(FormatText(LoadString(142), strength));
+    addLine(FormatText(LoadString(kTipRadio), strength));
   }
-  addLine(FormatText(LoadString(143), in.charging ? std::string(LoadString(106))
+  addLine(FormatText(LoadString(kTipBattery), in.charging
+                                                  ? std::string(LoadString(kBatteryCharging))
                                                   : FormatNumber("%d％", in.batteryPercent)));
-  if (in.batteryPercent >= 0 && in.batteryPercent <= 20) addLine(std::string(LoadString(168)));
+  if (in.batteryPercent >= 0 && in.batteryPercent <= 20)
+    addLine(std::string(LoadString(kTipLowBattery)));
   return tip;
 }
 

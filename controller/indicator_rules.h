@@ -1,4 +1,4 @@
-// Which picture, caption and tray icon the indicators show, and the notification icon's
+// Which picture, caption and tray icon the indicators show, and the tray icon's
 // tooltip: plain rules, independent of any window system.
 #pragma once
 
@@ -21,14 +21,14 @@ std::optional<int> BatteryPicture(int32_t level, bool charging, bool unavailable
 // "??%" while unavailable, empty while charging, else the percentage as "%3d%%".
 std::string BatteryCaption(int32_t percent, bool charging, bool unavailable);
 
-// The battery icon of the notification area; none for a level outside 0..10.
+// The battery icon of the tray; none for a level outside 0..10.
 std::optional<int> BatteryTrayIcon(int32_t level, bool charging, bool unavailable);
 
 // The connection status strip: 0 -> 221, 1 -> 222, 2 -> 224, 3 -> 223; -1 and any other value
 // (such as the -2 of a page without the connection row) -> 232, the empty bar.
 int ConnectionPicture(int32_t state);
 
-// What the notification icon's tooltip is made of.
+// What the tray icon's tooltip is made of.
 struct TipInput {
   bool statusTimedOut = false;
   bool everFetched = false;
@@ -42,7 +42,7 @@ struct TipInput {
 };
 
 // The tooltip's lines joined with "\n", not yet cut.
-std::string NotifyTipText(const TipInput& input);
+std::string TrayTipText(const TipInput& input);
 
 // The tooltip holds at most this many UTF-16 code units.
 constexpr std::size_t kTipLength = 127;

@@ -28,7 +28,7 @@ struct Presentation {
   BatteryValues battery;
   int32_t state = -1;   // connection status strip: connection_type, or -1
   std::string text;     // notice bar; empty until the first UpdateNotice
-  std::string tipText;  // notification icon tooltip, already cut to its length
+  std::string tipText;  // tray icon tooltip, already cut to its length
   int trayIconId = IDI_SMALL;
 };
 

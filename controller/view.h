@@ -1,4 +1,4 @@
-// What the controller asks of the main window. CTessel3Dlg implements it; tests implement it
+// What the controller asks of the main window. MainWindow implements it; tests implement it
 // with a recorder. Every call is made on the UI thread.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "res/message_kinds.h"
+#include "res/string_ids.h"
 
 namespace korvo {
 
@@ -22,14 +23,14 @@ class View {
   virtual void FocusControl(int id) = 0;
 
   // A modal message box with the text of string `stringId`; returns the user's answer.
-  virtual MsgAnswer ShowMessage(int stringId, MsgButtons buttons, MsgIcon icon) = 0;
+  virtual MsgAnswer ShowMessage(StringId stringId, MsgButtons buttons, MsgIcon icon) = 0;
 
   // Repaints: the detail area after new detail lines, every control after a new notice.
   // The window reads what to paint from the controller's presentation.
   virtual void InvalidateDetail() = 0;
   virtual void RedrawControls() = 0;
-  // The notification icon's tooltip (plain text, '\n' between lines) and picture number.
-  virtual void UpdateNotifyIcon(const std::string& tip, int iconId) = 0;
+  // The tray icon's tooltip (plain text, '\n' between lines) and picture number.
+  virtual void UpdateTrayIcon(const std::string& tip, int iconId) = 0;
 
   virtual void OpenUrl(const std::string& url) = 0;
   // Posts a menu command to the window (handled later, on the UI thread).

@@ -8,10 +8,11 @@
 #include <utility>
 
 #include "controller/indicator_rules.h"
-#include "controls/antenna_static.h"
-#include "controls/battery_static.h"
-#include "controls/connect_status_static.h"
-#include "controls/notify_static.h"
+#include "controls/antenna_indicator.h"
+#include "controls/battery_indicator.h"
+#include "controls/connection_strip.h"
+#include "controls/notice_bar.h"
+#include "platform/ui_text.h"
 #include "res/resource_ids.h"
 
 namespace korvo {
@@ -19,10 +20,6 @@ namespace {
 
 constexpr int kAntennaBars = 5;
 const char kStateName[] = "korvoAccessibleState";
-
-QString Utf8(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // What a control said when it was last announced; a child of the control, so it goes with it.
 class AnnouncedState : public QObject {
@@ -35,16 +32,16 @@ class AnnouncedState : public QObject {
 };
 
 std::optional<AccessibleSnapshot> SnapshotOf(const QWidget* widget) {
-  if (const auto* antenna = qobject_cast<const CAntennaStatic*>(widget)) {
+  if (const auto* antenna = qobject_cast<const AntennaIndicator*>(widget)) {
     return AntennaAccessible(antenna->model());
   }
-  if (const auto* battery = qobject_cast<const CBatteryStatic*>(widget)) {
+  if (const auto* battery = qobject_cast<const BatteryIndicator*>(widget)) {
     return BatteryAccessible(battery->model());
   }
-  if (const auto* connection = qobject_cast<const CConnectStatusStatic*>(widget)) {
+  if (const auto* connection = qobject_cast<const ConnectionStrip*>(widget)) {
     return ConnectionAccessible(connection->state);
   }
-  if (const auto* notice = qobject_cast<const CNotifyStatic*>(widget)) {
+  if (const auto* notice = qobject_cast<const NoticeBar*>(widget)) {
     return NoticeAccessible(notice->text);
   }
   if (const auto* line = qobject_cast<const AccessibleTextLine*>(widget)) {
@@ -108,7 +105,7 @@ class ShownValueAccessible : public QAccessibleWidget, public QAccessibleValueIn
 // a screen reader as text changes too.
 class NoticeBarAccessible : public ShownValueAccessible, public QAccessibleTextInterface {
  public:
-  explicit NoticeBarAccessible(CNotifyStatic* bar)
+  explicit NoticeBarAccessible(NoticeBar* bar)
       : ShownValueAccessible(bar, QAccessible::StatusBar, false) {}
 
   void* interface_cast(QAccessible::InterfaceType type) override {
@@ -142,8 +139,8 @@ class NoticeBarAccessible : public ShownValueAccessible, public QAccessibleTextI
     if (offset < 0 || offset >= all.size()) return {};
     const QFontMetrics metrics(Bar()->textFont);
     const int left =
-        CNotifyStatic::kTextX + PaintedOffset() + metrics.horizontalAdvance(all.left(offset));
-    const QRect local(left, CNotifyStatic::kTextY, metrics.horizontalAdvance(all.at(offset)),
+        NoticeBar::kTextX + PaintedOffset() + metrics.horizontalAdvance(all.left(offset));
+    const QRect local(left, NoticeBar::kTextY, metrics.horizontalAdvance(all.at(offset)),
                       metrics.height());
     return QRect(Bar()->mapToGlobal(local.topLeft()), local.size());
   }
@@ -162,7 +159,7 @@ class NoticeBarAccessible : public ShownValueAccessible, public QAccessibleTextI
   }
 
  private:
-  const CNotifyStatic* Bar() const { return static_cast<const CNotifyStatic*>(widget()); }
+  const NoticeBar* Bar() const { return static_cast<const NoticeBar*>(widget()); }
   QString Shown() const { return ShownValueAccessible::text(QAccessible::Name); }
   // The blanks cut off the front of the painted text push the rest to the right.
   int PaintedOffset() const {
@@ -176,12 +173,12 @@ class NoticeBarAccessible : public ShownValueAccessible, public QAccessibleTextI
 QAccessibleInterface* ControlsFactory(const QString&, QObject* object) {
   auto* widget = qobject_cast<QWidget*>(object);
   if (widget == nullptr) return nullptr;
-  if (auto* bar = qobject_cast<CNotifyStatic*>(widget)) return new NoticeBarAccessible(bar);
-  if (qobject_cast<CAntennaStatic*>(widget) != nullptr ||
-      qobject_cast<CBatteryStatic*>(widget) != nullptr) {
+  if (auto* bar = qobject_cast<NoticeBar*>(widget)) return new NoticeBarAccessible(bar);
+  if (qobject_cast<AntennaIndicator*>(widget) != nullptr ||
+      qobject_cast<BatteryIndicator*>(widget) != nullptr) {
     return new ShownValueAccessible(widget, QAccessible::StaticText, true);
   }
-  if (qobject_cast<CConnectStatusStatic*>(widget) != nullptr ||
+  if (qobject_cast<ConnectionStrip*>(widget) != nullptr ||
       qobject_cast<AccessibleTextLine*>(widget) != nullptr) {
     return new ShownValueAccessible(widget, QAccessible::StaticText, false);
   }
@@ -233,7 +230,7 @@ AccessibleSnapshot BatteryAccessible(const Battery& battery) {
     shown.name = QStringLiteral("バッテリ残量 充電中");
     shown.value->current = std::clamp(battery.level, 0, 10) * 10;
   } else {
-    shown.name = QStringLiteral("バッテリ残量 ") + Utf8(FormatNumber("%d％", battery.percent));
+    shown.name = QStringLiteral("バッテリ残量 ") + ToQString(FormatNumber("%d％", battery.percent));
     shown.value->current = std::clamp(battery.percent, 0, 100);
   }
   return shown;
@@ -302,7 +299,7 @@ void AnnounceAccessibleChanges(QWidget* control) {
   const AccessibleSnapshot before = std::exchange(state->said, *now);
   if (before.name != now->name) {
     Raise(control, QAccessible::NameChanged);
-    if (qobject_cast<CNotifyStatic*>(control) != nullptr) {
+    if (qobject_cast<NoticeBar*>(control) != nullptr) {
       QAccessibleTextUpdateEvent event(control, 0, before.name, now->name);
       Deliver(event);
     }
@@ -346,7 +343,7 @@ void DetailLineLabels::Update(const std::array<std::string, 4>& lines, bool show
   if (newFont) font_ = font;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     AccessibleTextLine& line = *lines_[i];
-    const QString text = Utf8(lines[i]);
+    const QString text = ToQString(lines[i]);
     if (newFont || text != line.text()) widths_[i] = std::max(1, metrics.horizontalAdvance(text));
     line.SetText(text);
     line.setGeometry(origin.x() + x, origin.y() + tops[i], widths_[i], metrics.height());

@@ -6,17 +6,17 @@
 
 namespace korvo {
 
-CBitmapButton::CBitmapButton(QWidget* parent) : QAbstractButton(parent) {
+BitmapButton::BitmapButton(QWidget* parent) : QAbstractButton(parent) {
   setFocusPolicy(Qt::StrongFocus);
 }
 
-CBitmapButton::CBitmapButton(const QString& text, QWidget* parent) : CBitmapButton(parent) {
+BitmapButton::BitmapButton(const QString& text, QWidget* parent) : BitmapButton(parent) {
   // The text gives the Alt+letter shortcut and, without its "&", the accessible name.
   setText(text);
 }
 
-bool CBitmapButton::LoadBitmaps(const char* normal, const char* pressed, const char* focused,
-                                const char* disabled) {
+bool BitmapButton::LoadBitmaps(const char* normal, const char* pressed, const char* focused,
+                               const char* disabled) {
   auto load = [](const char* name) { return name ? LoadButtonImage(name) : QPixmap(); };
   const bool loaded = LoadBitmaps(load(normal), load(pressed), load(focused), load(disabled));
   auto keep = [](const char* name) { return name ? QByteArray(name) : QByteArray(); };
@@ -27,8 +27,8 @@ bool CBitmapButton::LoadBitmaps(const char* normal, const char* pressed, const c
   return loaded;
 }
 
-bool CBitmapButton::LoadBitmaps(const QPixmap& normal, const QPixmap& pressed,
-                                const QPixmap& focused, const QPixmap& disabled) {
+bool BitmapButton::LoadBitmaps(const QPixmap& normal, const QPixmap& pressed,
+                               const QPixmap& focused, const QPixmap& disabled) {
   normal_ = normal;
   pressed_ = pressed;
   focused_ = focused;
@@ -42,18 +42,18 @@ bool CBitmapButton::LoadBitmaps(const QPixmap& normal, const QPixmap& pressed,
   return !normal_.isNull();
 }
 
-void CBitmapButton::SizeToContent() {
+void BitmapButton::SizeToContent() {
   if (!normal_.isNull()) resize(LogicalSize(normal_));
 }
 
-CBitmapButton::ImageState CBitmapButton::CurrentState() const {
+BitmapButton::ImageState BitmapButton::CurrentState() const {
   if (isDown() && !pressed_.isNull()) return ImageState::Pressed;
   if (hasFocus() && !focused_.isNull()) return ImageState::Focused;
   if (!isEnabled() && !disabled_.isNull()) return ImageState::Disabled;
   return ImageState::Normal;
 }
 
-const QPixmap& CBitmapButton::CurrentImage() const {
+const QPixmap& BitmapButton::CurrentImage() const {
   switch (CurrentState()) {
     case ImageState::Pressed:
       return pressed_;
@@ -67,7 +67,7 @@ const QPixmap& CBitmapButton::CurrentImage() const {
   return normal_;
 }
 
-const QByteArray& CBitmapButton::CurrentName() const {
+const QByteArray& BitmapButton::CurrentName() const {
   switch (CurrentState()) {
     case ImageState::Pressed:
       return pressedName_;
@@ -81,11 +81,11 @@ const QByteArray& CBitmapButton::CurrentName() const {
   return normalName_;
 }
 
-QSize CBitmapButton::sizeHint() const {
+QSize BitmapButton::sizeHint() const {
   return normal_.isNull() ? QSize(0, 0) : LogicalSize(normal_);
 }
 
-void CBitmapButton::paintEvent(QPaintEvent*) {
+void BitmapButton::paintEvent(QPaintEvent*) {
   const QPixmap& image = CurrentImage();
   if (image.isNull()) return;
   QPainter painter(this);

@@ -7,14 +7,14 @@
 
 namespace korvo {
 
-class CBitmapButton : public QAbstractButton {
+class BitmapButton : public QAbstractButton {
   Q_OBJECT
 
  public:
   enum class ImageState { Normal, Pressed, Focused, Disabled };
 
-  explicit CBitmapButton(QWidget* parent = nullptr);
-  CBitmapButton(const QString& text, QWidget* parent = nullptr);
+  explicit BitmapButton(QWidget* parent = nullptr);
+  BitmapButton(const QString& text, QWidget* parent = nullptr);
 
   // Button images by name (res/pictures.h); a missing name leaves that state on the normal
   // image. False when the normal image is missing. Named images are painted drawn for the

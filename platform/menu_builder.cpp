@@ -4,14 +4,11 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "platform/ui_text.h"
 #include "res/menus.h"
 
 namespace korvo {
 namespace {
-
-QString FromView(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QAction* FindIn(const QList<QAction*>& actions, int commandId) {
   for (QAction* action : actions) {
@@ -32,7 +29,7 @@ void FillMenu(QMenu& menu, const MenuPopup& popup) {
       menu.addSeparator();
       continue;
     }
-    QAction* action = menu.addAction(FromView(item.text));
+    QAction* action = menu.addAction(ToQString(item.text));
     action->setData(item.id);
     action->setCheckable(item.checkable);
     action->setChecked(item.checked);
@@ -44,7 +41,7 @@ QMenuBar* BuildMenuBar(int menuId, QWidget* parent) {
   if (resource == nullptr) return nullptr;
   auto* bar = new QMenuBar(parent);
   for (const MenuPopup& popup : resource->popups) {
-    QMenu* menu = bar->addMenu(FromView(popup.text));
+    QMenu* menu = bar->addMenu(ToQString(popup.text));
     FillMenu(*menu, popup);
   }
   return bar;
@@ -56,7 +53,7 @@ QMenu* BuildPopupMenu(int menuId, int index, QWidget* parent) {
     return nullptr;
   }
   const MenuPopup& popup = resource->popups[static_cast<size_t>(index)];
-  auto* menu = new QMenu(FromView(popup.text), parent);
+  auto* menu = new QMenu(ToQString(popup.text), parent);
   FillMenu(*menu, popup);
   return menu;
 }

@@ -15,6 +15,7 @@
 #include <QTranslator>
 #include <algorithm>
 
+#include "platform/ui_text.h"
 #include "res/strings.h"
 
 namespace korvo {
@@ -63,10 +64,6 @@ int UnwrappedTextWidth(QWidget* parent) {
   const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
   const int screenWidth = screen != nullptr ? screen->availableGeometry().width() : 800;
   return std::max(160, std::min(screenWidth / 2, 500) - 110);
-}
-
-QString FromUtf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 MsgAnswer ShowOnThisThread(QWidget* parent, const QString& text, MsgButtons buttons, MsgIcon icon) {
@@ -139,9 +136,9 @@ bool InstallJapaneseTranslation(QCoreApplication& app) {
   return QCoreApplication::installTranslator(translator);
 }
 
-std::unique_ptr<QMessageBox> QtMessageBoxes::Build(QWidget* parent, int stringId,
+std::unique_ptr<QMessageBox> QtMessageBoxes::Build(QWidget* parent, StringId stringId,
                                                    MsgButtons buttons, MsgIcon icon) {
-  return BuildText(parent, FromUtf8(LoadString(stringId)), buttons, icon);
+  return BuildText(parent, ToQString(LoadString(stringId)), buttons, icon);
 }
 
 std::unique_ptr<QMessageBox> QtMessageBoxes::BuildText(QWidget* parent, const QString& text,
@@ -152,7 +149,7 @@ std::unique_ptr<QMessageBox> QtMessageBoxes::BuildText(QWidget* parent, const QS
   box->setTextFormat(Qt::PlainText);
   box->setText(BreakAtPhrases(box->text(), QFontMetrics(box->font()), UnwrappedTextWidth(parent)));
   // A box belongs to its window, as the original's boxes belong to the main window: the
-  // program's other windows (the notification icon's menu above all) keep working meanwhile.
+  // program's other windows (the tray icon's menu above all) keep working meanwhile.
   if (parent != nullptr) box->setWindowModality(Qt::WindowModal);
   switch (buttons) {
     case MsgButtons::Ok:
@@ -199,11 +196,12 @@ MsgAnswer QtMessageBoxes::AnswerFor(int clickedButton, MsgButtons buttons) {
   }
 }
 
-MsgAnswer QtMessageBoxes::Show(QWidget* parent, int stringId, MsgButtons buttons, MsgIcon icon) {
-  return ShowOnUiThread(parent, FromUtf8(LoadString(stringId)), buttons, icon);
+MsgAnswer QtMessageBoxes::Show(QWidget* parent, StringId stringId, MsgButtons buttons,
+                               MsgIcon icon) {
+  return ShowOnUiThread(parent, ToQString(LoadString(stringId)), buttons, icon);
 }
 
-MsgAnswer QtMessageBoxes::ShowFormatted(QWidget* parent, int stringId,
+MsgAnswer QtMessageBoxes::ShowFormatted(QWidget* parent, StringId stringId,
                                         const std::vector<std::string>& args, MsgButtons buttons,
                                         MsgIcon icon) {
   return ShowOnUiThread(parent, QString::fromStdString(FormatString(stringId, args)), buttons,
@@ -215,11 +213,12 @@ void ScriptedMessageBoxes::QueueAnswer(MsgAnswer answer) {
   answers_.push_back(answer);
 }
 
-MsgAnswer ScriptedMessageBoxes::Show(QWidget*, int stringId, MsgButtons buttons, MsgIcon icon) {
+MsgAnswer ScriptedMessageBoxes::Show(QWidget*, StringId stringId, MsgButtons buttons,
+                                     MsgIcon icon) {
   return Record({stringId, buttons, icon, {}, std::string(LoadString(stringId))});
 }
 
-MsgAnswer ScriptedMessageBoxes::ShowFormatted(QWidget*, int stringId,
+MsgAnswer ScriptedMessageBoxes::ShowFormatted(QWidget*, StringId stringId,
                                               const std::vector<std::string>& args,
                                               MsgButtons buttons, MsgIcon icon) {
   return Record({stringId, buttons, icon, args, FormatString(stringId, args)});

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "res/message_kinds.h"
+#include "res/string_ids.h"
 
 class QCoreApplication;
 class QFontMetrics;
@@ -23,10 +24,10 @@ class MessageBoxes {
   virtual ~MessageBoxes() = default;
   // Shows the text of string `stringId` modally (to `parent` only, when there is one) and
   // returns the answer.
-  virtual MsgAnswer Show(QWidget* parent, int stringId, MsgButtons buttons, MsgIcon icon) = 0;
+  virtual MsgAnswer Show(QWidget* parent, StringId stringId, MsgButtons buttons, MsgIcon icon) = 0;
   // The same with each "%s" of the string filled by the next of `args` (res/strings.h
   // FormatString): for messages that name a file, a host or a cause.
-  virtual MsgAnswer ShowFormatted(QWidget* parent, int stringId,
+  virtual MsgAnswer ShowFormatted(QWidget* parent, StringId stringId,
                                   const std::vector<std::string>& args, MsgButtons buttons,
                                   MsgIcon icon) = 0;
 };
@@ -46,12 +47,12 @@ bool InstallJapaneseTranslation(QCoreApplication& app);
 class QtMessageBoxes : public MessageBoxes {
  public:
   // Runs on the UI thread; a call from another thread waits for the box shown there.
-  MsgAnswer Show(QWidget* parent, int stringId, MsgButtons buttons, MsgIcon icon) override;
-  MsgAnswer ShowFormatted(QWidget* parent, int stringId, const std::vector<std::string>& args,
+  MsgAnswer Show(QWidget* parent, StringId stringId, MsgButtons buttons, MsgIcon icon) override;
+  MsgAnswer ShowFormatted(QWidget* parent, StringId stringId, const std::vector<std::string>& args,
                           MsgButtons buttons, MsgIcon icon) override;
 
   // The box Show runs, not yet shown: text, caption, icon, buttons, default and escape button.
-  static std::unique_ptr<QMessageBox> Build(QWidget* parent, int stringId, MsgButtons buttons,
+  static std::unique_ptr<QMessageBox> Build(QWidget* parent, StringId stringId, MsgButtons buttons,
                                             MsgIcon icon);
   // The same with a text of the caller's.
   static std::unique_ptr<QMessageBox> BuildText(QWidget* parent, const QString& text,
@@ -65,7 +66,7 @@ class QtMessageBoxes : public MessageBoxes {
 class ScriptedMessageBoxes : public MessageBoxes {
  public:
   struct Shown {
-    int stringId;
+    StringId stringId;
     MsgButtons buttons;
     MsgIcon icon;
     std::vector<std::string> args;  // for ShowFormatted
@@ -73,8 +74,8 @@ class ScriptedMessageBoxes : public MessageBoxes {
   };
 
   void QueueAnswer(MsgAnswer answer);
-  MsgAnswer Show(QWidget* parent, int stringId, MsgButtons buttons, MsgIcon icon) override;
-  MsgAnswer ShowFormatted(QWidget* parent, int stringId, const std::vector<std::string>& args,
+  MsgAnswer Show(QWidget* parent, StringId stringId, MsgButtons buttons, MsgIcon icon) override;
+  MsgAnswer ShowFormatted(QWidget* parent, StringId stringId, const std::vector<std::string>& args,
                           MsgButtons buttons, MsgIcon icon) override;
   // Runs as each box "opens", before it is answered (on the caller's thread, no lock held):
   // for tests that look at what is on screen while a box waits.

@@ -5,7 +5,7 @@
 namespace korvo {
 
 int QtModalRunner::RunModal(QDialog& dialog) {
-  // Modal to the window it belongs to only: the notification icon and its menu keep
+  // Modal to the window it belongs to only: the tray icon and its menu keep
   // working while a dialog is open. A dialog without a parent blocks the whole program.
   if (dialog.parentWidget() != nullptr) dialog.setWindowModality(Qt::WindowModal);
   return dialog.exec();

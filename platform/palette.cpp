@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "res/draw/picture_colors.h"
+
 namespace korvo {
 namespace {
 
@@ -21,8 +23,8 @@ QPalette LightWindowPalette() {
   const QColor white(0xFF, 0xFF, 0xFF);
   const QColor black(0x00, 0x00, 0x00);
   const QColor button(0xEF, 0xF1, 0xF3);
-  const QColor accent(0x15, 0x65, 0xC0);
-  const QColor greyText(0xA0, 0xA4, 0xA8);  // disabled, as the pictures' inactive words
+  const QColor& accent = draw::colors::kAccent;
+  const QColor& greyText = draw::colors::kInactive;  // disabled, as the pictures' inactive words
   QPalette palette;
   for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     const bool disabled = group == QPalette::Disabled;

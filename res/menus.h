@@ -25,7 +25,7 @@ struct MenuResource {
   std::span<const MenuPopup> popups;
 };
 
-// Menu resource `id` (167 the main menu, 174 the notification-area menu), or nullptr.
+// Menu resource `id` (167 the main menu, 174 the tray menu), or nullptr.
 const MenuResource* LoadMenu(int id);
 
 }  // namespace korvo

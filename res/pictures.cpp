@@ -14,6 +14,7 @@
 #include "res/draw/picture_painter.h"
 #include "res/font_loading.h"
 #include "res/picture_catalog.h"
+#include "res/resource_ids.h"
 
 // The embedded resource lives in this static library; referencing its initialiser here keeps
 // the linker from dropping it.
@@ -73,7 +74,7 @@ QPixmap Cached(const char* folder, const QString& name, double ratio, Draw draw)
 }
 
 bool IsIconId(int id) {
-  if (id == 242 || id == 244) return true;
+  if (id == IDI_LARGE || id == IDI_SMALL) return true;
   for (int step = 0; step <= 10; ++step) {
     if (id == kTrayDischarge[step] || id == kTrayCharge[step]) return true;
   }
@@ -87,7 +88,7 @@ std::vector<QPixmap> IconPixmaps(int id) {
   const QPixmap embedded = LoadFrom(PicturePath("icon", QString::number(id)));
   if (embedded.isNull()) return pixmaps;
   pixmaps.push_back(embedded);
-  if (id == 242) return pixmaps;
+  if (id == IDI_LARGE) return pixmaps;
   AddFontFiles();
   for (int size : kIconSizes) {
     if (size != embedded.width()) pixmaps.push_back(QPixmap::fromImage(draw::IconById(id, size)));

@@ -13,7 +13,7 @@ enum ControlId : int {
   IDC_STANDBY = 1005,
   IDC_DETAIL = 1006,
   IDC_CHECK = 1007,
-  IDC_NOTIFY = 1008,
+  IDC_NOTICE = 1008,
   IDC_CONNECT_STATUS = 1010,
 };
 
@@ -29,7 +29,7 @@ enum CommandId : int {
   ID_TOGGLE_KEEP_TASK = 32783,
   ID_HELP_ONLINE = 32789,
   ID_HISTORY = 32790,
-  ID_TOGGLE_NOTIFY = 32791,
+  ID_TOGGLE_DESKTOP_NOTIFICATIONS = 32791,
 };
 
 // Timers of the main window.

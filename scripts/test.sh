@@ -2,7 +2,7 @@
 # Installs what is missing, configures, builds and runs the whole test suite.
 #   scripts/test.sh                 the ordinary build (build/)
 #   KORVO_SANITIZE=address,undefined BUILD_DIR=build-asan scripts/test.sh
-#   KORVO_SANITIZE=thread BUILD_DIR=build-tsan CTEST_ARGS="-L controller|widgets" scripts/test.sh
+#   KORVO_SANITIZE=thread BUILD_DIR=build-tsan CTEST_ARGS="-L controller|app" scripts/test.sh
 #   KORVO_JOBS=4 scripts/test.sh    fewer parallel jobs than cores
 #   BUILD_TARGETS="tests_controller" CTEST_ARGS="-L controller" scripts/test.sh   only those
 set -euo pipefail

@@ -13,31 +13,14 @@
 #include <cmath>
 #include <string_view>
 
+#include "res/draw/picture_colors.h"
 #include "res/font_loading.h"
 #include "res/picture_catalog.h"
 
 namespace korvo::draw {
 namespace {
 
-// One palette for every picture.
-const QColor kRed(0xE5, 0x39, 0x35);
-const QColor kOrange(0xFB, 0x8C, 0x00);
-const QColor kYellow(0xFD, 0xD8, 0x35);
-const QColor kGreen(0x43, 0xA0, 0x47);
-const QColor kUnlit(0xD5, 0xD8, 0xDC);
-const QColor kOutline(0x5F, 0x6B, 0x73);
-const QColor kAccent(0x15, 0x65, 0xC0);
-const QColor kInactive(0xA0, 0xA4, 0xA8);
-const QColor kPanelTop(0xFF, 0xFF, 0xFF);
-const QColor kPanelBottom(0xEE, 0xF3, 0xF7);
-const QColor kDetail(0xF7, 0xF9, 0xFA);
-const QColor kStrip(0xE8, 0xEC, 0xEF);
-const QColor kBolt(0x26, 0x32, 0x38);
-// The notice bar's grey: the mid grey of the design, darkened just enough that its white text
-// reads at 4.5:1.
-const QColor kNotice(118, 118, 118);
-// The program's name on the panel: quiet, and still readable (4.5:1 on white).
-const QColor kPanelName(0x6B, 0x73, 0x78);
+using namespace colors;
 
 // Room a word of a connection strip keeps to the switch button and to the strip's end.
 constexpr int kWordClearance = 7;

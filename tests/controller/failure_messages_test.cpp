@@ -60,8 +60,10 @@ TEST(FailureMessages, AFailedFileNamesTheFileAndTheCauseAtEachMoment) {
        "今のファイルを読み取れないため、置き換えていません（" + ErrorText(EISDIR) + "）。"},
       {Failed(SaveProblem::Other, EIO), "書き込みに失敗しました（" + ErrorText(EIO) + "）。"},
   };
-  const std::pair<SaveMoment, int> moments[] = {
-      {SaveMoment::Running, 179}, {SaveMoment::Exit, 180}, {SaveMoment::Unattended, 181}};
+  const std::pair<SaveMoment, StringId> moments[] = {
+      {SaveMoment::Running, kMsgFileNotSavedRunning},
+      {SaveMoment::Exit, kMsgFileNotSavedAtExit},
+      {SaveMoment::Unattended, kMsgFileNotSavedUnattended}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.result.error);
     EXPECT_FALSE(IsRefusedValue(c.result));
@@ -81,20 +83,22 @@ TEST(FailureMessages, APasswordThatCouldNotBeSealedNamesWhereItsKeyWasLookedFor)
   SaveResult refused = Failed(SaveProblem::PasswordNotProtected);
   refused.keyProblem = KeyProblem::KeyRefused;
   refused.keyPlace = kKey;
-  EXPECT_EQ(SaveFailureMessage(refused, SaveMoment::Exit), (FilledMessage{183, {kKey, Text(171)}}));
+  EXPECT_EQ(SaveFailureMessage(refused, SaveMoment::Exit),
+            (FilledMessage{kMsgPasswordNotSavedAtExit, {kKey, Text(171)}}));
 
   SaveResult keyring = refused;
   keyring.keyProblem = KeyProblem::KeyringFailed;
   keyring.keyPlace = "the desktop keyring item \"KorvoWiMaxTool\"";
   EXPECT_EQ(SaveFailureMessage(keyring, SaveMoment::Running),
-            (FilledMessage{182, {keyring.keyPlace, Text(173)}}));
+            (FilledMessage{kMsgPasswordNotSavedRunning, {keyring.keyPlace, Text(173)}}));
 
   // No key could be made: the system's words for why.
   SaveResult notMade = Failed(SaveProblem::PasswordNotProtected, EROFS);
   notMade.keyProblem = KeyProblem::KeyMissing;
   notMade.keyPlace = kKey;
   EXPECT_EQ(SaveFailureMessage(notMade, SaveMoment::Unattended),
-            (FilledMessage{184, {kKey, "鍵を作成できませんでした（" + ErrorText(EROFS) + "）。"}}));
+            (FilledMessage{kMsgPasswordNotSavedUnattended,
+                           {kKey, "鍵を作成できませんでした（" + ErrorText(EROFS) + "）。"}}));
 }
 
 TEST(FailureMessages, ARefusedValueIsMessage148) {
@@ -110,15 +114,15 @@ TEST(FailureMessages, AStoredPasswordThatCannotBeOpenedSaysWhereWhyAndWhatToDo) 
     std::string place;
     FilledMessage message;
   } cases[] = {
-      {KeyProblem::KeyMissing, kKey, {169, {kKey, Text(170), Text(176)}}},
-      {KeyProblem::KeyRefused, kKey, {169, {kKey, Text(171), Text(177)}}},
-      {KeyProblem::KeyDamaged, kKey, {169, {kKey, Text(172), Text(176)}}},
+      {KeyProblem::KeyMissing, kKey, {kMsgKeyUnopened, {kKey, Text(170), Text(176)}}},
+      {KeyProblem::KeyRefused, kKey, {kMsgKeyUnopened, {kKey, Text(171), Text(177)}}},
+      {KeyProblem::KeyDamaged, kKey, {kMsgKeyUnopened, {kKey, Text(172), Text(176)}}},
       {KeyProblem::KeyringFailed,
        "the keyring item",
-       {169, {"the keyring item", Text(173), Text(178)}}},
-      {KeyProblem::WrongKey, kKey, {169, {kKey, Text(174), Text(176)}}},
+       {kMsgKeyUnopened, {"the keyring item", Text(173), Text(178)}}},
+      {KeyProblem::WrongKey, kKey, {kMsgKeyUnopened, {kKey, Text(174), Text(176)}}},
       // No key was looked for: the stored text itself is damaged, in the settings file.
-      {KeyProblem::WrongKey, "", {169, {kIni, Text(175), Text(176)}}},
+      {KeyProblem::WrongKey, "", {kMsgKeyUnopened, {kIni, Text(175), Text(176)}}},
       {KeyProblem::None, "", {}},
   };
   for (const auto& c : cases) {
@@ -144,7 +148,7 @@ LinkFailure NotLocal(const std::string& address, const std::string& host = "korv
 
 TEST(FailureMessages, NotLocalNamesTheHostAndTheAddress) {
   EXPECT_EQ(NotLocalMessage(NotLocal("203.0.113.7")),
-            (FilledMessage{191, {"korvo.setup", "203.0.113.7"}}));
+            (FilledMessage{kMsgNotLocal, {"korvo.setup", "203.0.113.7"}}));
   LinkFailure command;
   command.cause = LinkCause::ConnectionRefused;
   EXPECT_FALSE(IsNotLocal(command));
@@ -178,11 +182,11 @@ TEST(FailureMessages, NotLocalIsDueOncePerHostAndAddressAndAgainAfterTheRouterAn
       {Op::Standby, kLinkOk, {}, false},
       {Op::Standby, kLinkNoConnection, NotLocal("198.51.100.20", "router.lan"), true},
   };
-  NotLocalNotice notice;
+  NotLocalMessageDue due;
   int i = 0;
   for (const auto& s : steps) {
     SCOPED_TRACE(i++);
-    EXPECT_EQ(notice.RunEnded(s.operation, s.result, s.failure), s.due);
+    EXPECT_EQ(due.RunEnded(s.operation, s.result, s.failure), s.due);
   }
 }
 

@@ -1,4 +1,4 @@
-// The picture, caption and icon rules of the indicators, and the notification icon's tooltip.
+// The picture, caption and icon rules of the indicators, and the tray icon's tooltip.
 #include "controller/indicator_rules.h"
 
 #include <gtest/gtest.h>
@@ -120,13 +120,13 @@ TEST(IndicatorRulesTest, TipText) {
       {"21 % does not", Summary(21), "接続状態： WiMAX\n通信強度： 強い\nバッテリ残量： 21％"},
       {"charging", Summary(-1), "接続状態： WiMAX\n通信強度： 強い\nバッテリ残量： 充電中"},
   };
-  for (const Case& c : cases) EXPECT_EQ(NotifyTipText(c.in), c.tip) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(TrayTipText(c.in), c.tip) << c.name;
 }
 
 TEST(IndicatorRulesTest, TipTextKeepsPercentSignsOfTheConnectionText) {
   TipInput in = Summary(80, false);
   in.connectionText = "100%s %d";
-  EXPECT_EQ(NotifyTipText(in), "接続状態： 100%s %d\nバッテリ残量： 80％");
+  EXPECT_EQ(TrayTipText(in), "接続状態： 100%s %d\nバッテリ残量： 80％");
 }
 
 TEST(IndicatorRulesTest, TipIsCutTo127UnitsOnACharacterBoundary) {

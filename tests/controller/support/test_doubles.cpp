@@ -37,14 +37,14 @@ void RecordingView::FocusControl(int id) {
   controlLog.push_back("focus " + std::to_string(id));
 }
 
-MsgAnswer RecordingView::ShowMessage(int stringId, MsgButtons buttons, MsgIcon) {
+MsgAnswer RecordingView::ShowMessage(StringId stringId, MsgButtons buttons, MsgIcon) {
   messages.push_back(stringId);
   if (onMessage) onMessage(stringId);
   if (auto it = answers.find(stringId); it != answers.end()) return it->second;
   return buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Ok;
 }
 
-void RecordingView::UpdateNotifyIcon(const std::string& tip, int iconId) {
+void RecordingView::UpdateTrayIcon(const std::string& tip, int iconId) {
   tips.push_back(tip);
   trayIcons.push_back(iconId);
 }

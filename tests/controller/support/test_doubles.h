@@ -45,10 +45,10 @@ class RecordingView : public View {
   void ShowControl(int id, bool show) override;
   void EnableControl(int id, bool enable) override;
   void FocusControl(int id) override;
-  MsgAnswer ShowMessage(int stringId, MsgButtons buttons, MsgIcon icon) override;
+  MsgAnswer ShowMessage(StringId stringId, MsgButtons buttons, MsgIcon icon) override;
   void InvalidateDetail() override { ++detailInvalidations; }
   void RedrawControls() override { ++redraws; }
-  void UpdateNotifyIcon(const std::string& tip, int iconId) override;
+  void UpdateTrayIcon(const std::string& tip, int iconId) override;
   void OpenUrl(const std::string& url) override { urls.push_back(url); }
   void PostCommand(int commandId) override { postedCommands.push_back(commandId); }
   void EndDialog() override { ++endDialogs; }

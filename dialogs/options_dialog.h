@@ -1,0 +1,75 @@
+// The settings dialog: the fixed user ID, the router's login password and its address. It
+// edits the record its caller hands in; saving it and setting the router's password are the
+// caller's work. One dialog serves ordinary editing, the first administrator password
+// (`setupMode`) and re-entering a refused password (`retryMode`).
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <string>
+
+#include "dialogs/password_edit.h"
+#include "platform/dialog_base.h"
+#include "settings/app_settings.h"
+
+namespace korvo {
+
+class MessageBoxes;
+
+class OptionsDialog : public DialogBase {
+  Q_OBJECT
+
+ public:
+  // Controls of template 153.
+  enum : int {
+    IDC_PASSWORD = 1011,
+    IDC_ADDRESS = 1012,
+    IDC_USER_ID = 1013,
+    IDC_ADDRESS_LABEL = 1020,
+  };
+
+  // `messages` asks whether a changed router address is meant.
+  OptionsDialog(AppSettings& record, QWidget* parent, bool setup, bool retry,
+                MessageBoxes& messages);
+  ~OptionsDialog() override;
+
+  // Fills the controls and sets enabling and focus by the two modes. Runs once, when the
+  // dialog is first shown. Returns true where the dialog's default focus (OK) is used.
+  bool OnInitDialog();
+  // OK and Enter: confirms a changed address, then writes password and address into the
+  // record and ends the dialog. On No to the question the dialog stays open.
+  void OnOK();
+  // Selects the whole password whenever its field gets the focus.
+  void OnSetFocusPassword();
+
+  // An accept from anywhere (a script, the default button) goes through OnOK.
+  void accept() override;
+
+  AppSettings& settings;
+  const AppSettings settingsAtOpen;
+  const bool setupMode;
+  const bool retryMode;
+  SecretString password;
+  PasswordEdit passwordEdit;
+  QLineEdit addressEdit;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  // Control texts <-> members.
+  void UpdateData(bool saveAndValidate);
+
+  MessageBoxes& messages_;
+  QPushButton okButton_;
+  QPushButton cancelButton_;
+  QLabel userLabel_;
+  QLineEdit userEdit_;
+  QLabel passwordLabel_;
+  QLabel addressLabel_;
+  bool initialised_ = false;
+};
+
+}  // namespace korvo
