@@ -19,8 +19,8 @@ deps=${KORVO_DEPS:-all}
 # shellcheck disable=SC2086
 bash scripts/install-deps.sh $deps
 
-WERROR=${KORVO_WERROR:-OFF}
-[ "${CI:-}" = "true" ] && WERROR=ON
+# Warnings stop the build (KORVO_WERROR=OFF lets them by), also in a folder configured before.
+WERROR=${KORVO_WERROR:-ON}
 
 # Everything on: the folder may have been made by scripts/demo.sh, which builds less.
 cfg=(-S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVO_WERROR="$WERROR"
