@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 JOBS=${KORVO_JOBS:-$(nproc)}
 TIDY=clang-tidy-14
-command -v "$TIDY" >/dev/null || { echo "tidy: $TIDY is missing (scripts/install-deps.sh check)" >&2; exit 1; }
+bash scripts/install-deps.sh check
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKORVO_BUILD_TESTS=ON -DKORVO_BUILD_SERVE=ON -DKORVO_BUILD_BENCH=ON >/dev/null
