@@ -54,7 +54,7 @@ QFont TemplateMetricsFont(std::string_view face, int pixelHeight) {
   return font;
 }
 
-QFont FontToFit(QFont font, const QStringList& texts, int width) {
+QFont FontToFit(const QFont& font, const QStringList& texts, int width) {
   auto fits = [&](const QFont& f) {
     const QFontMetrics metrics(f);
     for (QString text : texts) {

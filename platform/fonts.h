@@ -33,6 +33,6 @@ QFont TemplateMetricsFont(std::string_view face, int pixelHeight);
 // `font` made to fit every one of `texts` into `width` pixels: first set narrower (down to
 // 85 % of its width), then a pixel smaller at a time (down to 2 pixels smaller), in that
 // order. Mnemonic markers ('&') are not counted. The last try when nothing fits.
-QFont FontToFit(QFont font, const QStringList& texts, int width);
+QFont FontToFit(const QFont& font, const QStringList& texts, int width);
 
 }  // namespace korvo

@@ -229,7 +229,7 @@ void ScriptedMessageBoxes::OnShow(std::function<void(const Shown&)> callback) {
   onShow_ = std::move(callback);
 }
 
-MsgAnswer ScriptedMessageBoxes::Record(Shown shown) {
+MsgAnswer ScriptedMessageBoxes::Record(const Shown& shown) {
   std::function<void(const Shown&)> onShow;
   {
     std::lock_guard lock(mutex_);

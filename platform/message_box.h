@@ -87,7 +87,7 @@ class ScriptedMessageBoxes : public MessageBoxes {
 
  private:
   mutable std::mutex mutex_;
-  MsgAnswer Record(Shown shown);
+  MsgAnswer Record(const Shown& shown);
 
   std::deque<MsgAnswer> answers_;
   std::vector<Shown> shown_;

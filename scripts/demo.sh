@@ -44,9 +44,11 @@ CLI="$BUILD_DIR/cli/korvo-wimax"
 PROGRAM="$BUILD_DIR/app/KorvoWiMaxTool"
 
 build() {
-  bash scripts/install-deps.sh
+  bash scripts/install-deps.sh demo
+  # A new build folder gets only what the demo runs; scripts/test.sh turns the rest on in it.
   if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-    cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DKORVO_BUILD_TESTS=OFF -DKORVO_BUILD_BENCH=OFF -DKORVO_BUILD_SERVE=OFF >/dev/null
   fi
   # Up-to-date targets cost nothing; stale or missing ones are built.
   if [ "$MODE" = cli ]; then
@@ -174,7 +176,7 @@ run_headless() {
   local shot=${DEMO_SCREENSHOT:-$BUILD_DIR/demo-screenshot.png}
   for tool in Xvfb trayer import; do
     command -v "$tool" >/dev/null 2>&1 ||
-      { echo "demo: no display and no $tool (scripts/install-deps.sh installs it)" >&2; exit 1; }
+      { echo "demo: no display and no $tool (scripts/install-deps.sh demo installs it)" >&2; exit 1; }
   done
   [ "$limit" -gt 3 ] || limit=4
   start_xvfb 800x600x24 /dev/null || { echo "demo: Xvfb did not start" >&2; exit 1; }

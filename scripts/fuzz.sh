@@ -22,10 +22,11 @@ if [ "$JOBS" -gt 6 ]; then
   exit 2
 fi
 
+bash scripts/install-deps.sh check
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DKORVO_FUZZ=ON -DKORVO_BUILD_GUI=OFF \
   -DKORVO_BUILD_TESTS=OFF -DKORVO_BUILD_BENCH=OFF >/dev/null
-cmake --build "$BUILD_DIR" -j "${BUILD_JOBS:-8}" --target "${TARGETS[@]}"
+cmake --build "$BUILD_DIR" -j "${BUILD_JOBS:-${KORVO_JOBS:-8}}" --target "${TARGETS[@]}"
 
 max_len() {
   case "$1" in

@@ -44,7 +44,7 @@ fi
 # px N: N logical pixels at the scale, in whole device pixels.
 px() { awk -v n="$1" -v f="$SCALE" 'BEGIN { printf "%d", n * f + 0.5 }'; }
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh desktop
 if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi

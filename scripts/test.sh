@@ -5,17 +5,26 @@
 #   KORVO_SANITIZE=thread BUILD_DIR=build-tsan CTEST_ARGS="-L controller|app" scripts/test.sh
 #   KORVO_JOBS=4 scripts/test.sh    fewer parallel jobs than cores
 #   BUILD_TARGETS="tests_controller" CTEST_ARGS="-L controller" scripts/test.sh   only those
+#   KORVO_DEPS=test scripts/test.sh   install only that tier (scripts/install-deps.sh); the
+#                                     tests whose packages are missing skip themselves
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
-
 BUILD_DIR=${BUILD_DIR:-build}
 SANITIZE=${KORVO_SANITIZE:-}
-WERROR=${KORVO_WERROR:-OFF}
-[ "${CI:-}" = "true" ] && WERROR=ON
 
-cfg=(-S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVO_WERROR="$WERROR")
+# The whole suite needs every tier; a sanitizer build needs clang on top of the one asked for.
+deps=${KORVO_DEPS:-all}
+[ -n "$SANITIZE" ] && deps="$deps check"
+# shellcheck disable=SC2086
+bash scripts/install-deps.sh $deps
+
+# Warnings stop the build (KORVO_WERROR=OFF lets them by), also in a folder configured before.
+WERROR=${KORVO_WERROR:-ON}
+
+# Everything on: the folder may have been made by scripts/demo.sh, which builds less.
+cfg=(-S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVO_WERROR="$WERROR"
+  -DKORVO_BUILD_TESTS=ON -DKORVO_BUILD_SERVE=ON -DKORVO_BUILD_BENCH=ON)
 if [ -n "$SANITIZE" ]; then
   cfg+=(-DKORVO_SANITIZE="$SANITIZE" -DCMAKE_CXX_COMPILER=clang++ -DKORVO_BUILD_BENCH=OFF)
 fi

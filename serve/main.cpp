@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     std::cerr << "korvo-wimax: " << error->message << " (see --help)\n";
     return korvo::kExitUsage;
   }
-  const korvo::CliOptions& options = std::get<korvo::CliOptions>(parsed);
+  const korvo::CliOptions& options = *std::get_if<korvo::CliOptions>(&parsed);
   if (options.command == korvo::CliCommand::Help) {
     std::cout << korvo::UsageText();
     return 0;

@@ -70,7 +70,8 @@ void Knock(const ListenAddress& address, uint16_t port) {
   }
   int fd = socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return;
-  connect(fd, reinterpret_cast<sockaddr*>(&storage), size);
+  // Refused once the listener has closed: the knocker is stopped then, so nothing to do.
+  (void)connect(fd, reinterpret_cast<sockaddr*>(&storage), size);
   close(fd);
 }
 

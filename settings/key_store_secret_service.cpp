@@ -71,6 +71,7 @@ constexpr int kBase64Variant = sodium_base64_VARIANT_ORIGINAL;
 // `&::name` is never followed by an opening parenthesis, so a function-like macro of the same
 // name (g_object_ref, g_str_equal) stays unexpanded and the function itself is meant.
 struct Api {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): `member` is the name being declared
 #define KORVO_SECRET_MEMBER(member, symbol) decltype(&::symbol) member = nullptr;
   KORVO_SECRET_FUNCTIONS(KORVO_SECRET_MEMBER)
 #undef KORVO_SECRET_MEMBER

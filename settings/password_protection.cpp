@@ -58,7 +58,7 @@ KeyStorage CurrentKeyStorage() {
   return keyStorage.load();
 }
 
-PasswordProtection::PasswordProtection(std::string keyPath)
+PasswordProtection::PasswordProtection(const std::string& keyPath)
     : PasswordProtection(CurrentKeyStorage() == KeyStorage::Keyring && !keyPath.empty()
                              ? UserKeyStore(keyPath)
                              : std::make_shared<FileKeyStore>(keyPath),

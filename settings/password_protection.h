@@ -32,7 +32,7 @@ class PasswordProtection {
  public:
   // `keyPath`: the key file, created (folder 0700, file 0600) the first time a password is
   // protected; with KeyStorage::Keyring also the name of the key's keyring item.
-  explicit PasswordProtection(std::string keyPath);
+  explicit PasswordProtection(const std::string& keyPath);
   // The key from `store`.
   PasswordProtection(std::shared_ptr<const KeyStore> store, std::string keyPath);
 

@@ -88,7 +88,7 @@ class OptionsFlowTest : public ::testing::Test {
 
   // The options dialog's next run: `check` sees it as shown, then `password` is typed and
   // the dialog is confirmed with OK.
-  void Answer(std::function<void(OptionsDialog&)> check, const QString& password) {
+  void Answer(const std::function<void(OptionsDialog&)>& check, const QString& password) {
     modal.QueueScript([check, password](QDialog& shown) {
       auto* dialog = qobject_cast<OptionsDialog*>(&shown);
       ASSERT_NE(dialog, nullptr);

@@ -95,6 +95,7 @@ TEST(SecretString, FinishKeepsTheBufferBlockAndItsBytes) {
   SecretString s = std::move(b).Finish();
   EXPECT_EQ(s.data(), block);
   EXPECT_EQ(s, "user:password");
+  // NOLINTNEXTLINE(bugprone-use-after-move): what Finish() leaves behind
   EXPECT_TRUE(b.empty());
   EXPECT_EQ(r.count(), 0u);  // nothing copied, nothing freed
   s.clear();

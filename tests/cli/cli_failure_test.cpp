@@ -368,6 +368,7 @@ TEST_F(CliFailureTest, RouterTextCannotDriveTheTerminal) {
   const std::string hostile[] = {
       "1.0\x1b]0;pwned\x07\x1b[31mRED",  // retitles and recolours
       "a\tb\nc\rd",                      // tabs and line breaks would forge lines
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): split so that \x9b ends
       "x\x7fy\xc2\x9b"
       "31mz",                             // DEL, and C1 CSI
       "abc\xe2\x80\xaemoc.evil",          // right-to-left override

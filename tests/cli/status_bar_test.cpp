@@ -77,7 +77,7 @@ TEST(StatusBarTest, WaybarTextAndTooltipAreEscapedForPango) {
   EXPECT_NE(json.find(R"("tooltip":"接続状態： Tom &amp; Jerry &lt;WiMAX&gt;\n)"),
             std::string::npos)
       << json;
-  EXPECT_EQ(json.find("<"), std::string::npos);
+  EXPECT_EQ(json.find('<'), std::string::npos);
 
   FailureReport failure;
   failure.messageId = 119;

@@ -60,6 +60,7 @@ TEST(RouterMetricsTest, EveryValueOfASuccessfulPoll) {
            R"(korvo_connection_info{router="shop",type="wimax"} 1)",
            R"(korvo_firmware_update_available{router="shop"} 0)",
            R"(korvo_last_success_timestamp_seconds{router="shop"} 1797599990)",
+           // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line, split in two
            R"(korvo_router_info{router="shop",firmware_version="2.3.1",)"
            R"(wan_address="10.64.12.7/255.255.255.0",domain_name="wimax.example.ne.jp"} 1)",
        }) {

@@ -170,7 +170,7 @@ std::string WindowHarness::IniText() const {
   return file.readAll().toStdString();
 }
 
-void WindowHarness::AcceptOptions(std::function<void(AppSettings&)> edit) {
+void WindowHarness::AcceptOptions(const std::function<void(AppSettings&)>& edit) {
   modal.QueueScript([this, edit](QDialog& dialog) {
     if (edit && dialogs.current != nullptr) edit(*dialogs.current);
     dialog.accept();

@@ -111,7 +111,7 @@ struct WindowHarness {
   // The settings file's text.
   std::string IniText() const;
   // A shortcut: accept the next options dialog after `edit` changed its record.
-  void AcceptOptions(std::function<void(AppSettings&)> edit = {});
+  void AcceptOptions(const std::function<void(AppSettings&)>& edit = {});
   void CancelOptions();
 
   QTemporaryDir dir;
