@@ -75,7 +75,7 @@ void ClientArea::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   window_.PaintClient(painter);
   const bool shown = window_.detailOpen && !window_.panelRect.isEmpty();
-  const auto& lines = window_.controller().presentation.detailLines;
+  const auto& lines = window_.controller().presentation().detailLines;
   for (std::size_t i = 0; i < paintedLines_.size(); ++i) {
     if (shown) {
       paintedLines_[i].Note(*event, window_.DetailLineRect(i), lines[i]);
@@ -87,7 +87,7 @@ void ClientArea::paintEvent(QPaintEvent* event) {
 
 bool ClientArea::ShowsDetailLines() const {
   if (!window_.detailOpen || window_.panelRect.isEmpty()) return true;
-  const auto& lines = window_.controller().presentation.detailLines;
+  const auto& lines = window_.controller().presentation().detailLines;
   for (std::size_t i = 0; i < paintedLines_.size(); ++i) {
     if (!paintedLines_[i].Shows(lines[i])) return false;
   }
@@ -96,7 +96,7 @@ bool ClientArea::ShowsDetailLines() const {
 
 void ClientArea::UpdateChangedDetailLines() {
   if (!window_.detailOpen || window_.panelRect.isEmpty()) return;
-  const auto& lines = window_.controller().presentation.detailLines;
+  const auto& lines = window_.controller().presentation().detailLines;
   for (std::size_t i = 0; i < paintedLines_.size(); ++i) {
     if (!paintedLines_[i].Shows(lines[i])) update(window_.DetailLineRect(i));
   }
@@ -234,7 +234,7 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
   connect(&paintSettle_, &QTimer::timeout, this, [this] { PaintChanges(); });
 
   controller_ = std::make_unique<Controller>(*this, *services_.router, *services_.clock);
-  controller_->statusObserver = this;
+  controller_->SetStatusObserver(this);
 }
 
 MainWindow::~MainWindow() {
@@ -254,8 +254,9 @@ void MainWindow::OnInitDialog() {
   const QRect desktop = QGuiApplication::primaryScreen() != nullptr
                             ? QGuiApplication::primaryScreen()->availableGeometry()
                             : QRect(0, 0, 1024, 768);
-  controller_->settings = LoadSettings(services_.settingsFiles, desktop.width(), desktop.height());
-  const AppSettings& settings = controller_->settings;
+  controller_->settings() =
+      LoadSettings(services_.settingsFiles, desktop.width(), desktop.height());
+  const AppSettings& settings = controller_->settings();
   // Where the window system places windows itself, the position stays as loaded, to be
   // saved back unchanged for the next session that can use it.
   if (placesWindows_) move(settings.window_pos_x, settings.window_pos_y);
@@ -342,15 +343,15 @@ bool MainWindow::ArrangeLayout() {
   PlaceControls();
   const bool usable = !size().isEmpty() && clientArea_.height() > 0;
 
-  if (controller_->settings.app_startup == 1) {
+  if (controller_->settings().app_startup == 1) {
     SetMenuCheck(ID_TOGGLE_STARTUP, true);
     if (services_.updateStartupShortcut) services_.updateStartupShortcut(true);
   } else {
     SetMenuCheck(ID_TOGGLE_STARTUP, false);
     if (services_.updateStartupShortcut) services_.updateStartupShortcut(false);
   }
-  SetMenuCheck(ID_TOGGLE_KEEP_TASK, controller_->settings.app_keep_task == 1);
-  SetMenuCheck(ID_TOGGLE_DESKTOP_NOTIFICATIONS, controller_->settings.app_notify == 1);
+  SetMenuCheck(ID_TOGGLE_KEEP_TASK, controller_->settings().app_keep_task == 1);
+  SetMenuCheck(ID_TOGGLE_DESKTOP_NOTIFICATIONS, controller_->settings().app_notify == 1);
   return usable;
 }
 
@@ -368,7 +369,7 @@ void MainWindow::ToggleDetailArea() {
     for (QWidget* button :
          std::initializer_list<QWidget*>{&standbyButton, &rebootButton, &checkButton}) {
       button->show();
-      if (controller_->longFailure) button->setEnabled(false);
+      if (controller_->status().longFailure) button->setEnabled(false);
     }
     noticeBar.move(panelRect.left(), panelRect.height() + detailRect.height());
     detailButton.LoadBitmaps("BTN_DETAIL_U2", "BTN_DETAIL_D", "BTN_DETAIL_F2", "BTN_DETAIL_X");
@@ -381,7 +382,7 @@ void MainWindow::ToggleDetailArea() {
 }
 
 void MainWindow::SyncDetailLabels() {
-  detailLabels_.Update(controller_->presentation.detailLines, detailOpen && !panelRect.isEmpty(),
+  detailLabels_.Update(controller_->presentation().detailLines, detailOpen && !panelRect.isEmpty(),
                        QPoint(panelRect.left(), panelRect.height()), kDetailLineX, kDetailLineTops,
                        detailFont);
 }
@@ -404,7 +405,7 @@ void MainWindow::PaintClient(QPainter& painter) {
   painter.setFont(detailFont);
   painter.setPen(Qt::black);
   const int ascent = QFontMetrics(detailFont).ascent();
-  const auto& lines = controller_->presentation.detailLines;
+  const auto& lines = controller_->presentation().detailLines;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].empty()) continue;
     painter.drawText(origin + QPoint(kDetailLineX, kDetailLineTops[i] + ascent),
@@ -413,7 +414,7 @@ void MainWindow::PaintClient(QPainter& painter) {
 }
 
 void MainWindow::SyncControls() {
-  const Presentation& p = controller_->presentation;
+  const Presentation& p = controller_->presentation();
   RadioAntenna& antenna = antennaIndicator.model();
   antenna.level = p.antenna.level;
   antenna.connected = p.antenna.connected;
@@ -601,7 +602,7 @@ void MainWindow::reject() {
 
 void MainWindow::OnCancel() {
   // Without a tray a hidden window could not be reached again.
-  if (controller_->settings.app_keep_task != 0 && !trayMissing_) {
+  if (controller_->settings().app_keep_task != 0 && !trayMissing_) {
     hide();
   } else {
     EndDialog();
@@ -671,7 +672,7 @@ void MainWindow::OnSessionEnding() {
 }
 
 SaveResult MainWindow::SaveSettingsAtEnd() {
-  AppSettings& settings = controller_->settings;
+  AppSettings& settings = controller_->settings();
   settings.window_pos_x = windowPos.x();
   settings.window_pos_y = windowPos.y();
   // The stored password is sealed again with the key from the keyring. A keyring that does

@@ -148,7 +148,7 @@ bool MainWindow::SetMenuCheck(int commandId, bool checked) {
 }
 
 void MainWindow::ToggleStartup() {
-  AppSettings& settings = controller_->settings;
+  AppSettings& settings = controller_->settings();
   const QAction* action = menuBar_ != nullptr ? FindCommand(menuBar_, ID_TOGGLE_STARTUP) : nullptr;
   if (action == nullptr) {
     // The mark cannot be read: the setting stays, and no entry is left behind.
@@ -166,7 +166,7 @@ void MainWindow::ToggleStartup() {
 }
 
 void MainWindow::ToggleKeepTask() {
-  AppSettings& settings = controller_->settings;
+  AppSettings& settings = controller_->settings();
   if (menuBar_ == nullptr || FindCommand(menuBar_, ID_TOGGLE_KEEP_TASK) == nullptr) return;
   if (IsMenuChecked(ID_TOGGLE_KEEP_TASK)) {
     SetMenuCheck(ID_TOGGLE_KEEP_TASK, false);
@@ -179,7 +179,7 @@ void MainWindow::ToggleKeepTask() {
 }
 
 void MainWindow::OpenOnlineHelp() {
-  const std::string& host = controller_->settings.maker_host;
+  const std::string& host = controller_->settings().maker_host;
   if (host.empty()) {
     OpenUrl(std::string(LoadString(kOnlineHelpUrl)));
   } else {
@@ -189,26 +189,25 @@ void MainWindow::OpenOnlineHelp() {
 
 bool MainWindow::RunOptionsDialog() {
   Controller& c = *controller_;
-  if (c.optionsOpen || services_.dialogs == nullptr || ending_) return false;
-  c.optionsOpen = true;
+  if (services_.dialogs == nullptr || ending_ || !c.OpenOptions()) return false;
   bool accepted = true;
   bool lastPass = false;
   while (!lastPass) {
-    AppSettings record = c.settings;
-    std::unique_ptr<QDialog> dialog =
-        services_.dialogs->CreateOptionsDialog(this, record, c.setupMode, c.retryMode);
+    AppSettings record = c.settings();
+    std::unique_ptr<QDialog> dialog = services_.dialogs->CreateOptionsDialog(
+        this, record, c.dialogs().setupMode, c.dialogs().retryMode);
     if (!dialog || services_.modal->RunModal(*dialog) != QDialog::Accepted) {
       accepted = false;
       break;
     }
     dialog.reset();
     bool poll = true;
-    if (!c.setupMode) {
-      if (record.connect_rt_pw != c.settings.connect_rt_pw) rtPwUnsaved_ = true;
-      c.settings = record;
+    if (!c.dialogs().setupMode) {
+      if (record.connect_rt_pw != c.settings().connect_rt_pw) rtPwUnsaved_ = true;
+      c.settings() = record;
       lastPass = true;
     } else {
-      const SecretString oldPassword = c.settings.connect_rt_pw;
+      const SecretString oldPassword = c.settings().connect_rt_pw;
       const SecretString newPassword = record.connect_rt_pw;
       const LinkResult result =
           RunAway([this, newPassword] { return services_.router->SetAdminPassword(newPassword); });
@@ -218,18 +217,15 @@ bool MainWindow::RunOptionsDialog() {
       } else {
         lastPass = true;
       }
-      if (record.connect_rt_pw != c.settings.connect_rt_pw) rtPwUnsaved_ = true;
-      c.settings = record;
+      if (record.connect_rt_pw != c.settings().connect_rt_pw) rtPwUnsaved_ = true;
+      c.settings() = record;
       // Kept for the session whatever the save does: the router may have the new password.
       if (!SaveWhileRunning()) poll = false;
     }
     if (ending_ || destroying_.load()) break;
-    if (poll && c.appState.current == AppState::Idle) c.StartWorker(WorkerOperation::StatusPoll);
+    if (poll) c.PollIfIdle();
   }
-  c.optionsOpen = false;
-  c.setupMode = false;
-  c.retryMode = false;
-  c.Reschedule();  // the reload cycle may have changed
+  c.CloseOptions();
   return accepted;
 }
 

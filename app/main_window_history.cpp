@@ -65,12 +65,12 @@ void MainWindow::OnStatusRecovered() {
 }
 
 void MainWindow::SendDesktopNotification(const QString& text) {
-  if (controller_->settings.app_notify != 1 || services_.trayIcon == nullptr) return;
+  if (controller_->settings().app_notify != 1 || services_.trayIcon == nullptr) return;
   services_.trayIcon->ShowDesktopNotification(Text(kProgramName), text);
 }
 
 void MainWindow::ToggleDesktopNotifications() {
-  AppSettings& settings = controller_->settings;
+  AppSettings& settings = controller_->settings();
   if (menuBar_ == nullptr || FindCommand(menuBar_, ID_TOGGLE_DESKTOP_NOTIFICATIONS) == nullptr)
     return;
   const bool on = !IsMenuChecked(ID_TOGGLE_DESKTOP_NOTIFICATIONS);
@@ -82,7 +82,8 @@ void MainWindow::ShowHistoryWindow() {
   if (!history_) return;
   if (historyWindow_.isNull()) {
     historyWindow_ = new HistoryWindow(
-        *history_, *services_.clock, [this] { return PollInterval(controller_->settings); }, this);
+        *history_, *services_.clock, [this] { return PollInterval(controller_->settings()); },
+        this);
   } else {
     historyWindow_->Refresh();
   }

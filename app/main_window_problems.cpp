@@ -11,7 +11,7 @@
 
 namespace korvo {
 SaveResult MainWindow::SaveNow() {
-  const SaveResult saved = SaveSettings(services_.settingsFiles, controller_->settings);
+  const SaveResult saved = SaveSettings(services_.settingsFiles, controller_->settings());
   // The password went into the file unless it was the trouble itself.
   if (saved || saved.problem == SaveProblem::ValueRefused) rtPwUnsaved_ = false;
   if (saved) lastDesktopSaveFailure_.clear();
@@ -91,7 +91,7 @@ void MainWindow::OnEndSignal() {
 }
 
 void MainWindow::TellKeyProblem() {
-  const AppSettings& settings = controller_->settings;
+  const AppSettings& settings = controller_->settings();
   if (settings.rtPwKeyProblem == KeyProblem::None || keyProblemTold_) return;
   keyProblemTold_ = true;
   const FilledMessage message = KeyProblemMessage(settings.rtPwKeyProblem, settings.rtPwKeyPlace,

@@ -30,7 +30,7 @@ void MainWindow::AddTrayIcon() {
     icon->OnMenuAboutToShow([this] { UpdateTrayMenu(); });
   }
   trayIconId_ = IDI_SMALL;
-  trayTip_ = controller_->presentation.tipText;
+  trayTip_ = controller_->presentation().tipText;
   const bool added = icon->Add(trayIconId_, QString::fromStdString(trayTip_));
   if (!added && !icon->IsAvailable() && !trayMissing_) {
     // No tray at all: say so once, and keep the window reachable instead of

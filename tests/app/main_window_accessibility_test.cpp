@@ -198,7 +198,7 @@ TEST_F(MainWindowAccessibility, DetailButtonAndLinesFollowTheDetailArea) {
 
   o.window->ToggleDetailArea();
   EXPECT_EQ(o.window->GetDlgItem(IDC_DETAIL)->accessibleName(), QStringLiteral("詳細を閉じる"));
-  const auto& painted = o.window->controller().presentation.detailLines;
+  const auto& painted = o.window->controller().presentation().detailLines;
   const QFontMetrics metrics(o.window->detailFont);
   for (size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE(i);

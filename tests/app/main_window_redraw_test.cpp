@@ -115,7 +115,7 @@ TEST(MainWindowRedraw, TicksThatChangeNothingPaintNothing) {
   EXPECT_EQ(paints.ClientPaints(), 0);
 
   // A new notice waits for its settle time, then the notice bar alone is painted.
-  o.window->controller().appState.HandleEvent(AppState::PollStarted);
+  o.window->controller().appStateForTest().HandleEvent(AppState::PollStarted);
   o.window->controller().OnTimer(kTimerSecond);
   EXPECT_TRUE(o.window->PaintPending());
   ASSERT_TRUE(test::ProcessUntil([&] { return paints.Of(IDC_NOTICE) > 0; }));
@@ -128,7 +128,7 @@ TEST(MainWindowRedraw, AChangeTakenBackBeforeItsSettleTimeIsNeverPainted) {
   Opened o;
   ASSERT_NO_FATAL_FAILURE(Open(o));
   PaintCounter paints(*o.window);
-  Presentation& p = o.window->controller().presentation;
+  Presentation& p = o.window->controller().presentationForTest();
   const std::string shown = p.text;
   p.text = "取得中...";
   o.window->RedrawControls();
@@ -201,7 +201,7 @@ TEST(MainWindowRedraw, EachShownValueRepaintsItsOwnControl) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     paints.Reset();
-    c.change(o.window->controller().presentation);
+    c.change(o.window->controller().presentationForTest());
     o.window->RedrawControls();
     o.window->InvalidateDetail();
     EXPECT_EQ(o.window->PaintPending(), c.control != 0);
@@ -248,7 +248,7 @@ TEST(MainWindowRedraw, AControlChangedDirectlyIsPutRightAtTheNextRedraw) {
   Opened o;
   ASSERT_NO_FATAL_FAILURE(Open(o));
   auto* antenna = static_cast<AntennaIndicator*>(o.window->GetDlgItem(IDC_ANTENNA));
-  const int32_t shown = o.window->controller().presentation.antenna.level;
+  const int32_t shown = o.window->controller().presentation().antenna.level;
   const int32_t other = shown == 0 ? 1 : 0;
   PaintCounter paints(*o.window);
 
@@ -300,7 +300,7 @@ TEST(MainWindowRedraw, AWindowAwayWaitsForNothingAndPaintsTheChangesWhenBack) {
     auto* battery = static_cast<BatteryIndicator*>(o.window->GetDlgItem(IDC_BATTERY));
     c.away(*o.window);
     test::ProcessPending();
-    o.window->controller().presentation.battery.percent -= 1;
+    o.window->controller().presentationForTest().battery.percent -= 1;
     o.window->RedrawControls();
     EXPECT_FALSE(o.window->PaintPending()) << "a timer ran for a window nobody sees";
     EXPECT_FALSE(battery->ShowsCurrentValues());

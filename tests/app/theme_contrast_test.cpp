@@ -243,7 +243,7 @@ TEST_P(ThemeContrastTest, MainWindowTexts) {
   // The four detail lines, on the detail area.
   QWidget& client = w.clientArea();
   const QImage with = Rgb(client.grab());
-  auto& lines = w.controller().presentation.detailLines;
+  auto& lines = w.controller().presentationForTest().detailLines;
   const auto kept = lines;
   for (auto& line : lines) line.clear();
   const QImage without = Rgb(client.grab());
