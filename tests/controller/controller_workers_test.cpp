@@ -63,6 +63,15 @@ class ControllerWorkersTest : public ::testing::Test {
     c->Start();
     Pump();
   }
+  // After Start: a poll hangs in the router, and a switch started meanwhile reaches it too.
+  void SwitchWhileAPollHangs() {
+    router.Hold();
+    c->OnButton(IDC_RELOAD);
+    ASSERT_TRUE(view.PumpUntil([&] { return router.calls().size() == 2; }));
+    // The switch does not wait for the poll.
+    c->OnButton(IDC_SWITCH);
+    ASSERT_TRUE(view.PumpUntil([&] { return router.calls().size() == 3; }));
+  }
 };
 
 TEST_F(ControllerWorkersTest, OneWorkerThreadServesEveryRun) {
@@ -91,12 +100,7 @@ TEST_F(ControllerWorkersTest, OneWorkerThreadServesEveryRun) {
 
 TEST_F(ControllerWorkersTest, ARunThatFindsTheWorkerBusyGetsASecondOneThatStays) {
   Start();
-  router.Hold();
-  c->OnButton(IDC_RELOAD);
-  ASSERT_TRUE(view.PumpUntil([&] { return router.calls().size() == 2; }));
-  // The poll hangs in the router; a switch does not wait for it.
-  c->OnButton(IDC_SWITCH);
-  ASSERT_TRUE(view.PumpUntil([&] { return router.calls().size() == 3; }));
+  ASSERT_NO_FATAL_FAILURE(SwitchWhileAPollHangs());
   EXPECT_EQ(c->WorkerThreads(), 2);
   const auto calls = router.calls();
   EXPECT_NE(calls[1].thread, calls[2].thread);
@@ -150,11 +154,7 @@ TEST_F(ControllerWorkersTest, DestroyedWhileTheRunWaitsForItsEndStep) {
 
 TEST_F(ControllerWorkersTest, DestroyedWithIdleWorkers) {
   Start();
-  router.Hold();
-  c->OnButton(IDC_RELOAD);
-  ASSERT_TRUE(view.PumpUntil([&] { return router.calls().size() == 2; }));
-  c->OnButton(IDC_SWITCH);
-  ASSERT_TRUE(view.PumpUntil([&] { return router.calls().size() == 3; }));
+  ASSERT_NO_FATAL_FAILURE(SwitchWhileAPollHangs());
   router.Release();
   Pump();
   ASSERT_EQ(c->WorkerThreads(), 2);
