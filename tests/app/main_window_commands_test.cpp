@@ -212,7 +212,7 @@ TEST(MainWindowCommands, TrayMenuTextsFollowTheWindow) {
   Choose(w, ID_HELP_ABOUT);
   EXPECT_EQ(h.dialogs.aboutRuns, 1);
   EXPECT_FALSE(exitEnabledDuringAbout);
-  EXPECT_TRUE(w.aboutClosed);
+  EXPECT_FALSE(w.aboutOpen());
   EXPECT_TRUE(h.trayIcon.ChooseMenuItem(kExit));
 }
 
@@ -233,17 +233,17 @@ TEST(MainWindowCommands, PositionFollowsMovesButNotWhileMinimisedAndIsSaved) {
   WindowHarness h("[application_info]\nwindow_pos_x=40\nwindow_pos_y=30\n");
   MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());
-  EXPECT_EQ(w.windowPos, QPoint(40, 30));
+  EXPECT_EQ(w.windowPos(), QPoint(40, 30));
   EXPECT_EQ(w.pos(), QPoint(40, 30));
   w.show();
   w.move(300, 200);
   test::ProcessPending();
-  EXPECT_EQ(w.windowPos, QPoint(300, 200));
+  EXPECT_EQ(w.windowPos(), QPoint(300, 200));
   w.showMinimized();
   test::ProcessPending();
   w.move(-32000, -32000);
   test::ProcessPending();
-  EXPECT_EQ(w.windowPos, QPoint(300, 200));
+  EXPECT_EQ(w.windowPos(), QPoint(300, 200));
   h.window.reset();
   const std::string ini = h.IniText();
   EXPECT_NE(ini.find("window_pos_x=300"), std::string::npos) << ini;

@@ -56,7 +56,7 @@ TEST(MainWindowLayout, CollapsedAtStartExpandsBy95AndCollapsesAgain) {
     SCOPED_TRACE(step.height);
     // Paint first: every control sizes itself to its picture.
     w.RedrawControls();
-    EXPECT_EQ(w.detailOpen, step.open);
+    EXPECT_EQ(w.detailOpen(), step.open);
     EXPECT_EQ(w.clientArea().geometry(), QRect(0, menu, 320, step.height));
     EXPECT_EQ(w.size(), QSize(320, menu + step.height));
     EXPECT_EQ(w.minimumSize(), w.maximumSize()) << "fixed size";

@@ -82,7 +82,7 @@ TEST(MainWindowMemory, PollsLeaveNoMemoryBehind) {
     controller.statusForTest().shown = PollValues(i);
     controller.UpdateStatusView();
     controller.UpdateNotice();
-    window.PaintChanges();
+    window.paints().PaintNow();
     QCoreApplication::processEvents();
   };
   // The first rounds fill the caches (pictures, glyphs, the painter's buffers).

@@ -249,7 +249,7 @@ TEST_P(ThemeContrastTest, MainWindowTexts) {
   const QImage without = Rgb(client.grab());
   lines = kept;
   for (size_t i = 0; i < lines.size(); ++i) {
-    const QRect line(MainWindow::kDetailLineX, 180 + MainWindow::kDetailLineTops[i], 300, 14);
+    const QRect line(ClientArea::kDetailLineX, 180 + ClientArea::kDetailLineTops[i], 300, 14);
     samples.push_back({"detail line " + lines[i], TextContrast(with, without, line)});
   }
   // The program's name on the panel.
