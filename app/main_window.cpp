@@ -1,6 +1,5 @@
 #include "app/main_window.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -8,18 +7,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMoveEvent>
-#include <QPaintEvent>
-#include <QPainter>
 #include <QScreen>
-#include <QTimer>
-#include <algorithm>
 
-#include "app/first_paint_report.h"
 #include "platform/fonts.h"
 #include "platform/menu_builder.h"
 #include "platform/message_box.h"
 #include "platform/palette.h"
-#include "platform/tray_icon.h"
 #include "platform/ui_text.h"
 #include "platform/url_opener.h"
 #include "platform/window_system.h"
@@ -28,7 +21,6 @@
 #include "res/string_ids.h"
 #include "res/strings.h"
 #include "settings/app_settings.h"
-#include "settings/key_store.h"
 
 namespace korvo {
 namespace {
@@ -64,59 +56,36 @@ int TimerInterval(int timerId) {
 
 }  // namespace
 
-ClientArea::ClientArea(MainWindow& window, QWidget* parent) : QWidget(parent), window_(window) {
-  setObjectName(QStringLiteral("clientArea"));
-  // The pictures cover the whole area; nothing needs erasing first.
-  setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-void ClientArea::paintEvent(QPaintEvent* event) {
-  NoteWindowPainted();
-  QPainter painter(this);
-  window_.PaintClient(painter);
-  const bool shown = window_.detailOpen && !window_.panelRect.isEmpty();
-  const auto& lines = window_.controller().presentation.detailLines;
-  for (std::size_t i = 0; i < paintedLines_.size(); ++i) {
-    if (shown) {
-      paintedLines_[i].Note(*event, window_.DetailLineRect(i), lines[i]);
-    } else {
-      paintedLines_[i].Forget();
-    }
-  }
-}
-
-bool ClientArea::ShowsDetailLines() const {
-  if (!window_.detailOpen || window_.panelRect.isEmpty()) return true;
-  const auto& lines = window_.controller().presentation.detailLines;
-  for (std::size_t i = 0; i < paintedLines_.size(); ++i) {
-    if (!paintedLines_[i].Shows(lines[i])) return false;
-  }
-  return true;
-}
-
-void ClientArea::UpdateChangedDetailLines() {
-  if (!window_.detailOpen || window_.panelRect.isEmpty()) return;
-  const auto& lines = window_.controller().presentation.detailLines;
-  for (std::size_t i = 0; i < paintedLines_.size(); ++i) {
-    if (!paintedLines_[i].Shows(lines[i])) update(window_.DetailLineRect(i));
-  }
-}
-
 MainWindow::MainWindow(WindowServices services, QWidget* parent)
     : DialogBase(parent),
       services_(std::move(services)),
-      clientArea_(*this, this),
-      antennaIndicator(&clientArea_),
-      batteryIndicator(&clientArea_),
-      connectionStrip(&clientArea_),
-      noticeBar(&clientArea_),
-      reloadButton(QStringLiteral("BTN_RELOAD(&G)"), &clientArea_),
+      controller_(std::make_unique<Controller>(*this, *services_.router, *services_.clock)),
+      clientArea_(controller_->presentation().detailLines, this),
+      antennaIndicator_(&clientArea_),
+      batteryIndicator_(&clientArea_),
+      connectionStrip_(&clientArea_),
+      noticeBar_(&clientArea_),
+      reloadButton_(QStringLiteral("BTN_RELOAD(&G)"), &clientArea_),
       // Not S: Alt+S opens the システム(S) menu.
-      switchButton(QStringLiteral("BTN_SWITCH(&W)"), &clientArea_),
-      detailButton(QStringLiteral("BTN_DETAIL(&D)"), &clientArea_),
-      standbyButton(QStringLiteral("休止状態(&T)"), &clientArea_),
-      rebootButton(QStringLiteral("再起動(&R)"), &clientArea_),
-      checkButton(QStringLiteral("接続確認(&C)"), &clientArea_) {
+      switchButton_(QStringLiteral("BTN_SWITCH(&W)"), &clientArea_),
+      detailButton_(QStringLiteral("BTN_DETAIL(&D)"), &clientArea_),
+      standbyButton_(QStringLiteral("休止状態(&T)"), &clientArea_),
+      rebootButton_(QStringLiteral("再起動(&R)"), &clientArea_),
+      checkButton_(QStringLiteral("接続確認(&C)"), &clientArea_),
+      tray_(
+          services_.trayIcon, [this](int commandId) { PostCommand(commandId); },
+          [this] {
+            return TrayPresenter::MenuState{isVisible() && !isMinimized(), !aboutOpen_};
+          }),
+      saveAndExit_(
+          *this, services_.settingsFiles, controller_->settings(), services_.messages, tray_,
+          [this] { return windowPos_; }, destroying_),
+      history_(services_.historyPath, *services_.clock, controller_->settings(), tray_, *this),
+      paints_(
+          *this,
+          {PaintScheduler::Part::Of(antennaIndicator_), PaintScheduler::Part::Of(batteryIndicator_),
+           PaintScheduler::Part::Of(connectionStrip_), PaintScheduler::Part::Of(noticeBar_),
+           PaintScheduler::Part::Of(clientArea_)}) {
   setWindowTitle(Text(kProgramName));
   setObjectName(QStringLiteral("MainWindow"));
   // A normal top-level window (it gets a taskbar button) with a title and a close box; its
@@ -166,38 +135,38 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     const char* name;
   };
   const Item items[] = {
-      {IDC_ANTENNA, &antennaIndicator, "antennaIndicator"},
-      {IDC_BATTERY, &batteryIndicator, "batteryIndicator"},
-      {IDC_CONNECT_STATUS, &connectionStrip, "connectionStrip"},
-      {IDC_RELOAD, &reloadButton, "reloadButton"},
-      {IDC_SWITCH, &switchButton, "switchButton"},
-      {IDC_DETAIL, &detailButton, "detailButton"},
-      {IDC_NOTICE, &noticeBar, "noticeBar"},
-      {IDC_STANDBY, &standbyButton, "standbyButton"},
-      {IDC_REBOOT, &rebootButton, "rebootButton"},
-      {IDC_CHECK, &checkButton, "checkButton"},
+      {IDC_ANTENNA, &antennaIndicator_, "antennaIndicator"},
+      {IDC_BATTERY, &batteryIndicator_, "batteryIndicator"},
+      {IDC_CONNECT_STATUS, &connectionStrip_, "connectionStrip"},
+      {IDC_RELOAD, &reloadButton_, "reloadButton"},
+      {IDC_SWITCH, &switchButton_, "switchButton"},
+      {IDC_DETAIL, &detailButton_, "detailButton"},
+      {IDC_NOTICE, &noticeBar_, "noticeBar"},
+      {IDC_STANDBY, &standbyButton_, "standbyButton"},
+      {IDC_REBOOT, &rebootButton_, "rebootButton"},
+      {IDC_CHECK, &checkButton_, "checkButton"},
   };
   for (const Item& item : items) {
     SetDlgItem(item.id, item.control);
     item.control->setObjectName(QLatin1String(item.name));
   }
   for (QAbstractButton* button :
-       std::initializer_list<QAbstractButton*>{&reloadButton, &switchButton, &detailButton,
-                                               &standbyButton, &rebootButton, &checkButton}) {
+       std::initializer_list<QAbstractButton*>{&reloadButton_, &switchButton_, &detailButton_,
+                                               &standbyButton_, &rebootButton_, &checkButton_}) {
     button->setAccessibleName(AccessibleText(button->text()));
   }
   // The picture buttons' texts are resource names, there only for their mnemonics.
   for (int id : {IDC_RELOAD, IDC_SWITCH, IDC_DETAIL}) {
-    Control(id)->setAccessibleName(AccessibleButtonName(id, detailOpen));
+    Control(id)->setAccessibleName(AccessibleButtonName(id, detailOpen()));
   }
   // The template's 43x13 units leave "休止状態(T)" and "接続確認(C)" a pixel from the frame in
   // the window's face; the three buttons share a face set a little narrower (or smaller) so
   // each text keeps the usual room inside its frame.
   const QSize pushButton = MapDialogRect(QRect(QPoint(0, 0), kPushButtonUnits)).size();
   const QFont buttonFont =
-      FontToFit(font(), {standbyButton.text(), rebootButton.text(), checkButton.text()},
+      FontToFit(font(), {standbyButton_.text(), rebootButton_.text(), checkButton_.text()},
                 pushButton.width() - 2 * kPushButtonPadding);
-  for (QPushButton* button : {&standbyButton, &rebootButton, &checkButton}) {
+  for (QPushButton* button : {&standbyButton_, &rebootButton_, &checkButton_}) {
     // Enter does nothing in this window, also on a focused button.
     button->setAutoDefault(false);
     button->setDefault(false);
@@ -205,23 +174,23 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     button->resize(pushButton);
   }
   // The template's states: the switch and the three text buttons hidden and disabled.
-  for (QWidget* button : std::initializer_list<QWidget*>{&switchButton, &standbyButton,
-                                                         &rebootButton, &checkButton}) {
+  for (QWidget* button : std::initializer_list<QWidget*>{&switchButton_, &standbyButton_,
+                                                         &rebootButton_, &checkButton_}) {
     button->hide();
     button->setEnabled(false);
   }
 
-  connect(&reloadButton, &QAbstractButton::clicked, this,
+  connect(&reloadButton_, &QAbstractButton::clicked, this,
           [this] { controller_->OnButton(IDC_RELOAD); });
-  connect(&switchButton, &QAbstractButton::clicked, this,
+  connect(&switchButton_, &QAbstractButton::clicked, this,
           [this] { controller_->OnButton(IDC_SWITCH); });
-  connect(&rebootButton, &QAbstractButton::clicked, this,
+  connect(&rebootButton_, &QAbstractButton::clicked, this,
           [this] { controller_->OnButton(IDC_REBOOT); });
-  connect(&standbyButton, &QAbstractButton::clicked, this,
+  connect(&standbyButton_, &QAbstractButton::clicked, this,
           [this] { controller_->OnButton(IDC_STANDBY); });
-  connect(&checkButton, &QAbstractButton::clicked, this,
+  connect(&checkButton_, &QAbstractButton::clicked, this,
           [this] { controller_->OnButton(IDC_CHECK); });
-  connect(&detailButton, &QAbstractButton::clicked, this, [this] { ToggleDetailArea(); });
+  connect(&detailButton_, &QAbstractButton::clicked, this, [this] { ToggleDetailArea(); });
 
   // Log-off or shutdown: keep position and settings; the session may still be cancelled, so
   // the window runs on.
@@ -230,20 +199,18 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
             [this](QSessionManager&) { OnSessionEnding(); });
   }
 
-  paintSettle_.setSingleShot(true);
-  connect(&paintSettle_, &QTimer::timeout, this, [this] { PaintChanges(); });
-
-  controller_ = std::make_unique<Controller>(*this, *services_.router, *services_.clock);
-  controller_->statusObserver = this;
+  controller_->SetStatusObserver(this);
 }
 
 MainWindow::~MainWindow() {
   destroying_.store(true);
-  if (initialised_) SaveSettingsAndRemoveIcon();
-  // Waits for runs still going; none of them reaches this window afterwards.
+  if (initialised_) {
+    saveAndExit_.SaveAtWindowEnd();
+    tray_.Remove();
+  }
+  // Waits for runs still going; none of them reaches this window afterwards. The pieces go
+  // after it: the history still takes what a run's end step tells it until then.
   controller_.reset();
-  FinishHistory();
-  if (services_.trayIcon != nullptr) services_.trayIcon->SetContextMenu(nullptr);
 }
 
 void MainWindow::OnInitDialog() {
@@ -254,16 +221,21 @@ void MainWindow::OnInitDialog() {
   const QRect desktop = QGuiApplication::primaryScreen() != nullptr
                             ? QGuiApplication::primaryScreen()->availableGeometry()
                             : QRect(0, 0, 1024, 768);
-  controller_->settings = LoadSettings(services_.settingsFiles, desktop.width(), desktop.height());
-  const AppSettings& settings = controller_->settings;
+  AppSettings& settings = controller_->settings();
+  settings = LoadSettings(services_.settingsFiles, desktop.width(), desktop.height());
+  saveAndExit_.SettingsLoaded();
   // Where the window system places windows itself, the position stays as loaded, to be
   // saved back unchanged for the next session that can use it.
   if (placesWindows_) move(settings.window_pos_x, settings.window_pos_y);
-  windowPos = QPoint(settings.window_pos_x, settings.window_pos_y);
-  OpenHistory();
+  windowPos_ = QPoint(settings.window_pos_x, settings.window_pos_y);
+  history_.Open();
 
-  detailFont = ProgramFont(LoadString(kFaceDetailLines), 12, true);
-  AddTrayIcon();
+  clientArea_.SetDetailFont(ProgramFont(LoadString(kFaceDetailLines), 12, true));
+  if (tray_.Add(controller_->presentation().tipText)) {
+    // No tray at all: said once. The box is posted, so start-up (the layout, the first poll)
+    // does not wait for it to be answered.
+    PostToUi([this] { ShowMessage(kMsgNoTray, MsgButtons::Ok, MsgIcon::Warning); });
+  }
   ToggleDetailArea();  // starts collapsed
   LoadPictures();
   // The final size and places at once, so the first frame is already right; the layout tick
@@ -288,29 +260,24 @@ int MainWindow::DoModal() {
 }
 
 void MainWindow::LoadPictures() {
-  panelBitmap = LoadBitmap(IDB_PANEL);
-  detailBitmap = LoadBitmap(IDB_DETAIL);
-  // Rectangles in the window's (logical) pixels, whatever ratio a picture was drawn for.
-  panelRect =
-      panelBitmap.isNull() ? QRect(0, 0, 320, 180) : QRect(QPoint(0, 0), LogicalSize(panelBitmap));
-  detailRect =
-      detailBitmap.isNull() ? QRect(0, 0, 320, 95) : QRect(QPoint(0, 0), LogicalSize(detailBitmap));
-  reloadButton.LoadBitmaps("BTN_RELOAD_U", "BTN_RELOAD_D", "BTN_RELOAD_F", "BTN_RELOAD_X");
-  switchButton.LoadBitmaps("BTN_SWITCH_U", "BTN_SWITCH_D", "BTN_SWITCH_F", "BTN_SWITCH_X");
-  if (detailOpen) {
-    detailButton.LoadBitmaps("BTN_DETAIL_U2", "BTN_DETAIL_D", "BTN_DETAIL_F2", "BTN_DETAIL_X");
+  clientArea_.LoadPictures();
+  reloadButton_.LoadBitmaps("BTN_RELOAD_U", "BTN_RELOAD_D", "BTN_RELOAD_F", "BTN_RELOAD_X");
+  switchButton_.LoadBitmaps("BTN_SWITCH_U", "BTN_SWITCH_D", "BTN_SWITCH_F", "BTN_SWITCH_X");
+  if (detailOpen()) {
+    detailButton_.LoadBitmaps("BTN_DETAIL_U2", "BTN_DETAIL_D", "BTN_DETAIL_F2", "BTN_DETAIL_X");
   } else {
-    detailButton.LoadBitmaps("BTN_DETAIL_U", "BTN_DETAIL_D", "BTN_DETAIL_F", "BTN_DETAIL_X");
+    detailButton_.LoadBitmaps("BTN_DETAIL_U", "BTN_DETAIL_D", "BTN_DETAIL_F", "BTN_DETAIL_X");
   }
-  for (BitmapButton* button : {&reloadButton, &switchButton, &detailButton}) {
+  for (BitmapButton* button : {&reloadButton_, &switchButton_, &detailButton_}) {
     button->SizeToContent();
   }
 }
 
 QSize MainWindow::ClientSize() const {
-  const int height = panelRect.height() + (detailOpen ? detailRect.height() : 0) +
-                     noticeBar.backgroundRect.height();
-  return {panelRect.width(), height};
+  const QRect& panel = clientArea_.panelRect();
+  const int height = panel.height() + (detailOpen() ? clientArea_.detailRect().height() : 0) +
+                     noticeBar_.backgroundRect.height();
+  return {panel.width(), height};
 }
 
 void MainWindow::ResizeToClient() {
@@ -323,18 +290,19 @@ void MainWindow::ResizeToClient() {
 
 void MainWindow::PlaceControls() {
   ResizeToClient();
-  antennaIndicator.move(kAntennaPos);
-  batteryIndicator.move(kBatteryPos);
-  reloadButton.move(kReloadPos);
-  switchButton.move(kSwitchPos);
-  detailButton.move(kDetailPos);
-  standbyButton.move(kStandbyPos);
-  rebootButton.move(kRebootPos);
-  checkButton.move(kCheckPos);
-  connectionStrip.move(kConnectionStripPos);
-  const int barTop = panelRect.height() + (detailOpen ? detailRect.height() : 0);
-  noticeBar.setGeometry(noticeBar.backgroundRect.left(), barTop, noticeBar.backgroundRect.width(),
-                        noticeBar.backgroundRect.height());
+  antennaIndicator_.move(kAntennaPos);
+  batteryIndicator_.move(kBatteryPos);
+  reloadButton_.move(kReloadPos);
+  switchButton_.move(kSwitchPos);
+  detailButton_.move(kDetailPos);
+  standbyButton_.move(kStandbyPos);
+  rebootButton_.move(kRebootPos);
+  checkButton_.move(kCheckPos);
+  connectionStrip_.move(kConnectionStripPos);
+  const int barTop =
+      clientArea_.panelRect().height() + (detailOpen() ? clientArea_.detailRect().height() : 0);
+  const QRect& bar = noticeBar_.backgroundRect;
+  noticeBar_.setGeometry(bar.left(), barTop, bar.width(), bar.height());
   SyncDetailLabels();
 }
 
@@ -342,97 +310,65 @@ bool MainWindow::ArrangeLayout() {
   PlaceControls();
   const bool usable = !size().isEmpty() && clientArea_.height() > 0;
 
-  if (controller_->settings.app_startup == 1) {
-    SetMenuCheck(ID_TOGGLE_STARTUP, true);
-    if (services_.updateStartupShortcut) services_.updateStartupShortcut(true);
-  } else {
-    SetMenuCheck(ID_TOGGLE_STARTUP, false);
-    if (services_.updateStartupShortcut) services_.updateStartupShortcut(false);
-  }
-  SetMenuCheck(ID_TOGGLE_KEEP_TASK, controller_->settings.app_keep_task == 1);
-  SetMenuCheck(ID_TOGGLE_DESKTOP_NOTIFICATIONS, controller_->settings.app_notify == 1);
+  const AppSettings& settings = controller_->settings();
+  const bool startup = settings.app_startup == 1;
+  SetMenuCheck(ID_TOGGLE_STARTUP, startup);
+  if (services_.updateStartupShortcut) services_.updateStartupShortcut(startup);
+  SetMenuCheck(ID_TOGGLE_KEEP_TASK, settings.app_keep_task == 1);
+  SetMenuCheck(ID_TOGGLE_DESKTOP_NOTIFICATIONS, settings.app_notify == 1);
   return usable;
 }
 
 void MainWindow::ToggleDetailArea() {
-  if (detailOpen) {
-    detailOpen = false;
-    for (QWidget* button :
-         std::initializer_list<QWidget*>{&standbyButton, &rebootButton, &checkButton}) {
-      button->hide();
-    }
-    noticeBar.move(panelRect.left(), panelRect.height());
-    detailButton.LoadBitmaps("BTN_DETAIL_U", "BTN_DETAIL_D", "BTN_DETAIL_F", "BTN_DETAIL_X");
+  const bool open = !detailOpen();
+  clientArea_.SetDetailOpen(open);
+  const QRect& panel = clientArea_.panelRect();
+  for (QWidget* button :
+       std::initializer_list<QWidget*>{&standbyButton_, &rebootButton_, &checkButton_}) {
+    button->setVisible(open);
+    if (open && controller_->status().longFailure) button->setEnabled(false);
+  }
+  if (open) {
+    noticeBar_.move(panel.left(), panel.height() + clientArea_.detailRect().height());
+    detailButton_.LoadBitmaps("BTN_DETAIL_U2", "BTN_DETAIL_D", "BTN_DETAIL_F2", "BTN_DETAIL_X");
   } else {
-    detailOpen = true;
-    for (QWidget* button :
-         std::initializer_list<QWidget*>{&standbyButton, &rebootButton, &checkButton}) {
-      button->show();
-      if (controller_->longFailure) button->setEnabled(false);
-    }
-    noticeBar.move(panelRect.left(), panelRect.height() + detailRect.height());
-    detailButton.LoadBitmaps("BTN_DETAIL_U2", "BTN_DETAIL_D", "BTN_DETAIL_F2", "BTN_DETAIL_X");
+    noticeBar_.move(panel.left(), panel.height());
+    detailButton_.LoadBitmaps("BTN_DETAIL_U", "BTN_DETAIL_D", "BTN_DETAIL_F", "BTN_DETAIL_X");
   }
   // Before the pictures are loaded the window keeps its size; the layout sets it.
-  if (!panelRect.isEmpty()) ResizeToClient();
+  if (clientArea_.picturesLoaded()) ResizeToClient();
   clientArea_.update();
-  detailButton.setAccessibleName(AccessibleButtonName(IDC_DETAIL, detailOpen));
+  detailButton_.setAccessibleName(AccessibleButtonName(IDC_DETAIL, open));
   SyncDetailLabels();
 }
 
 void MainWindow::SyncDetailLabels() {
-  detailLabels_.Update(controller_->presentation.detailLines, detailOpen && !panelRect.isEmpty(),
-                       QPoint(panelRect.left(), panelRect.height()), kDetailLineX, kDetailLineTops,
-                       detailFont);
-}
-
-void MainWindow::PaintClient(QPainter& painter) {
-  // The pictures as drawn for the ratio of the screen the window is on.
-  const double ratio = PaintRatio(painter);
-  if (panelBitmap.isNull()) {
-    painter.fillRect(panelRect, Qt::white);
-  } else {
-    painter.drawPixmap(0, 0, BitmapForRatio(IDB_PANEL, panelBitmap, ratio));
-  }
-  if (!detailOpen) return;
-  const QPoint origin(panelRect.left(), panelRect.height());
-  if (detailBitmap.isNull()) {
-    painter.fillRect(detailRect.translated(origin), QColor(0xF7, 0xF9, 0xFA));
-  } else {
-    painter.drawPixmap(origin, BitmapForRatio(IDB_DETAIL, detailBitmap, ratio));
-  }
-  painter.setFont(detailFont);
-  painter.setPen(Qt::black);
-  const int ascent = QFontMetrics(detailFont).ascent();
-  const auto& lines = controller_->presentation.detailLines;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].empty()) continue;
-    painter.drawText(origin + QPoint(kDetailLineX, kDetailLineTops[i] + ascent),
-                     QString::fromStdString(lines[i]));
-  }
+  detailLabels_.Update(controller_->presentation().detailLines, clientArea_.detailShown(),
+                       clientArea_.detailOrigin(), ClientArea::kDetailLineX,
+                       ClientArea::kDetailLineTops, clientArea_.detailFont());
 }
 
 void MainWindow::SyncControls() {
-  const Presentation& p = controller_->presentation;
-  RadioAntenna& antenna = antennaIndicator.model();
+  const Presentation& p = controller_->presentation();
+  RadioAntenna& antenna = antennaIndicator_.model();
   antenna.level = p.antenna.level;
   antenna.connected = p.antenna.connected;
   antenna.unavailable = p.antenna.unavailable;
-  Battery& battery = batteryIndicator.model();
+  Battery& battery = batteryIndicator_.model();
   battery.level = p.battery.level;
   battery.percent = p.battery.percent;
   battery.charging = p.battery.charging;
   battery.unavailable = p.battery.unavailable;
-  connectionStrip.state = p.state;
-  noticeBar.text = QString::fromStdString(p.text);
+  connectionStrip_.state = p.state;
+  noticeBar_.text = QString::fromStdString(p.text);
 }
 
 MainWindow::ShownValues MainWindow::CurrentShownValues() const {
-  const RadioAntenna& antenna = antennaIndicator.model();
-  const Battery& battery = batteryIndicator.model();
-  return {antenna.level,       antenna.connected,     antenna.unavailable,
-          battery.level,       battery.percent,       battery.charging,
-          battery.unavailable, connectionStrip.state, noticeBar.text};
+  const RadioAntenna& antenna = antennaIndicator_.model();
+  const Battery& battery = batteryIndicator_.model();
+  return {antenna.level,       antenna.connected,      antenna.unavailable,
+          battery.level,       battery.percent,        battery.charging,
+          battery.unavailable, connectionStrip_.state, noticeBar_.text};
 }
 
 void MainWindow::RedrawControls() {
@@ -440,60 +376,22 @@ void MainWindow::RedrawControls() {
   SyncControls();
   if (CurrentShownValues() != before) {
     // Screen readers hear a change when it is made, as they read the values when asked.
-    for (QWidget* control : std::initializer_list<QWidget*>{&antennaIndicator, &batteryIndicator,
-                                                            &connectionStrip, &noticeBar}) {
+    for (QWidget* control : std::initializer_list<QWidget*>{&antennaIndicator_, &batteryIndicator_,
+                                                            &connectionStrip_, &noticeBar_}) {
       AnnounceAccessibleChanges(control);
     }
   }
   // The places and sizes are right at once; only the painting waits.
-  antennaIndicator.resize(antennaIndicator.model().PictureSize());
-  batteryIndicator.resize(batteryIndicator.model().PictureSize());
-  connectionStrip.resize(connectionStrip.PictureSize());
-  noticeBar.resize(noticeBar.backgroundRect.size());
-  SchedulePaint();
+  antennaIndicator_.resize(antennaIndicator_.model().PictureSize());
+  batteryIndicator_.resize(batteryIndicator_.model().PictureSize());
+  connectionStrip_.resize(connectionStrip_.PictureSize());
+  noticeBar_.resize(noticeBar_.backgroundRect.size());
+  paints_.Schedule();
 }
 
 void MainWindow::InvalidateDetail() {
   SyncDetailLabels();
-  SchedulePaint();
-}
-
-bool MainWindow::ScreenIsCurrent() const {
-  return antennaIndicator.ShowsCurrentValues() && batteryIndicator.ShowsCurrentValues() &&
-         connectionStrip.ShowsCurrentValues() && noticeBar.ShowsCurrentValues() &&
-         clientArea_.ShowsDetailLines();
-}
-
-void MainWindow::SchedulePaint() {
-  // Each poll says "fetching" at its start and takes it back at its end, and the one-second
-  // tick asks for a redraw though nothing changed most of the time. Painting only what
-  // differs from the screen, a while after it changed, keeps both off the display: a poll that
-  // brings the values already shown paints nothing. A hidden or minimised window paints
-  // nothing and waits for nothing: what changed is painted when it comes back.
-  if (!isVisible() || isMinimized() || ScreenIsCurrent()) {
-    paintSettle_.stop();
-  } else if (!paintSettle_.isActive()) {
-    // Not restarted by later changes: a stream of them is still painted every settle time.
-    paintSettle_.start(paintSettleMs);
-  }
-}
-
-void MainWindow::PaintChanges() {
-  paintSettle_.stop();
-  if (!controller_) return;  // still being made: nothing was shown yet
-  // Marked dirty together, the changed controls are painted in one pass and reach the
-  // display in one flush; the controls size themselves to their pictures first.
-  antennaIndicator.UpdateIfChanged();
-  batteryIndicator.UpdateIfChanged();
-  connectionStrip.UpdateIfChanged();
-  noticeBar.UpdateIfChanged();
-  clientArea_.UpdateChangedDetailLines();
-}
-
-QRect MainWindow::DetailLineRect(std::size_t index) const {
-  const QPoint origin(panelRect.left(), panelRect.height());
-  return {origin.x(), origin.y() + kDetailLineTops.at(index), detailRect.width(),
-          QFontMetrics(detailFont).height()};
+  paints_.Schedule();
 }
 
 void MainWindow::ShowControl(int id, bool show) {
@@ -511,8 +409,12 @@ void MainWindow::FocusControl(int id) {
 MsgAnswer MainWindow::ShowMessage(StringId stringId, MsgButtons buttons, MsgIcon icon) {
   // Once the end is under way a step still gets its answer, in order, but no box holds the
   // end up.
-  if (ending_) return RefusingAnswer(buttons);
+  if (saveAndExit_.ending()) return RefusingAnswer(buttons);
   return services_.messages->Show(this, stringId, buttons, icon);
+}
+
+void MainWindow::UpdateTrayIcon(const std::string& tip, int iconId) {
+  tray_.Show(tip, iconId);
 }
 
 void MainWindow::OpenUrl(const std::string& url) {
@@ -524,26 +426,7 @@ void MainWindow::PostCommand(int commandId) {
 }
 
 void MainWindow::EndDialog() {
-  ending_ = true;
-  // Dialogs and boxes are modal to this window only, so the end can be asked for (the
-  // tray menu, a signal) while one is open; nobody is left to answer them.
-  CloseOpenDialogs();
-  // The settings are saved while the window is still there to say what failed.
-  if (!SaveBeforeEnd()) return;
-  QDialog::reject();
-}
-
-void MainWindow::CloseOpenDialogs() {
-  // Innermost first; bounded, in case one will not close.
-  for (int i = 0; i < 8; ++i) {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || modal == this) return;
-    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-      dialog->reject();
-    } else {
-      modal->close();
-    }
-  }
+  if (saveAndExit_.End()) QDialog::reject();
 }
 
 void MainWindow::SetTimerRunning(int timerId, bool running) {
@@ -589,6 +472,26 @@ void MainWindow::RunPostedTasks() {
   }
 }
 
+void MainWindow::OnPollSucceeded(int64_t time, const StatusSummary& status) {
+  history_.OnPollSucceeded(time, status);
+}
+
+void MainWindow::OnPollFailed(int64_t time) {
+  history_.OnPollFailed(time);
+}
+
+void MainWindow::OnLowBattery(int32_t percent) {
+  history_.OnLowBattery(percent);
+}
+
+void MainWindow::OnStatusLost() {
+  history_.OnStatusLost();
+}
+
+void MainWindow::OnStatusRecovered() {
+  history_.OnStatusRecovered();
+}
+
 void MainWindow::OnTimer(int id) {
   if (!destroying_.load()) controller_->OnTimer(id);
 }
@@ -596,12 +499,12 @@ void MainWindow::OnTimer(int id) {
 void MainWindow::accept() {}
 
 void MainWindow::reject() {
-  OnCancel();
+  HideOrEnd();
 }
 
-void MainWindow::OnCancel() {
+void MainWindow::HideOrEnd() {
   // Without a tray a hidden window could not be reached again.
-  if (controller_->settings.app_keep_task != 0 && !trayMissing_) {
+  if (controller_->settings().app_keep_task != 0 && !tray_.missing()) {
     hide();
   } else {
     EndDialog();
@@ -609,10 +512,10 @@ void MainWindow::OnCancel() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  // Hiding or ending is OnCancel's decision; Qt's own close would count as the last window
+  // Hiding or ending is HideOrEnd's decision; Qt's own close would count as the last window
   // closing.
   event->ignore();
-  OnCancel();
+  HideOrEnd();
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
@@ -629,59 +532,38 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 
 void MainWindow::moveEvent(QMoveEvent* event) {
   DialogBase::moveEvent(event);
-  if (placesWindows_ && !isMinimized()) windowPos = pos();
+  if (placesWindows_ && !isMinimized()) windowPos_ = pos();
 }
 
 void MainWindow::changeEvent(QEvent* event) {
   DialogBase::changeEvent(event);
   if (event->type() == QEvent::WindowStateChange) {
-    UpdateTrayMenu();
-    if (!isMinimized()) PaintChanges();
+    tray_.UpdateMenu();
+    if (!isMinimized()) paints_.PaintNow();
   }
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
   DialogBase::showEvent(event);
-  UpdateTrayMenu();
+  tray_.UpdateMenu();
   // What changed while the window was hidden is painted as it comes back.
-  PaintChanges();
+  paints_.PaintNow();
 }
 
 void MainWindow::hideEvent(QHideEvent* event) {
   DialogBase::hideEvent(event);
-  UpdateTrayMenu();
-}
-
-void MainWindow::SaveSettingsAndRemoveIcon() {
-  // An end through EndDialog saved already and told what failed; the window is going now, so
-  // only the desktop can still be told.
-  if (!endSaved_) {
-    const SaveResult saved = SaveSettingsAtEnd();
-    if (!SavedEnough(saved)) SendSaveFailureDesktopNotification(saved);
-  }
-  if (services_.trayIcon != nullptr) services_.trayIcon->Remove();
+  tray_.UpdateMenu();
 }
 
 void MainWindow::OnSessionEnding() {
-  if (!initialised_) return;
-  // The icon stays: the log-off may still be cancelled, and a window kept in the
-  // tray would otherwise be out of reach. The session will not wait for a box.
-  const SaveResult saved = SaveSettingsAtEnd();
-  if (!SavedEnough(saved)) SendSaveFailureDesktopNotification(saved);
+  // The icon stays: the log-off may still be cancelled, and a window kept in the tray would
+  // otherwise be out of reach. The session will not wait for a box.
+  saveAndExit_.SaveAtSessionEnd();
 }
 
-SaveResult MainWindow::SaveSettingsAtEnd() {
-  AppSettings& settings = controller_->settings;
-  settings.window_pos_x = windowPos.x();
-  settings.window_pos_y = windowPos.y();
-  // The stored password is sealed again with the key from the keyring. A keyring that does
-  // not answer at once must not keep the desktop waiting for the program to end: the
-  // password then keeps its stored form and every other value is still written.
-  const int usual = KeyringCallTimeout();
-  SetKeyringCallTimeout(std::min(usual, kEndKeyringTimeoutMs));
-  const SaveResult saved = SaveNow();
-  SetKeyringCallTimeout(usual);
-  return saved;
+void MainWindow::OnEndSignal() {
+  saveAndExit_.MarkUnattended();
+  OnCommand(ID_EXIT);
 }
 
 }  // namespace korvo

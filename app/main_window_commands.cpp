@@ -1,5 +1,6 @@
-// The main window's commands: menus, the options flow, the two check-mark options, the About
-// dialog and the online help. The router buttons are the controller's (Controller::OnButton).
+// The main window's commands: menus, the options flow, the three check-mark options, the About
+// dialog, the online help and taking the window away or bringing it back. The router buttons
+// are the controller's (Controller::OnButton).
 #include <QAction>
 #include <QApplication>
 #include <QEventLoop>
@@ -62,7 +63,7 @@ void MainWindow::OnCommand(int commandId) {
       OpenOnlineHelp();
       break;
     case ID_HISTORY:
-      ShowHistoryWindow();
+      history_.ShowWindow();
       break;
     case ID_TOGGLE_DESKTOP_NOTIFICATIONS:
       ToggleDesktopNotifications();
@@ -73,14 +74,14 @@ void MainWindow::OnCommand(int commandId) {
 }
 
 void MainWindow::ShowAboutDialog() {
-  if (services_.dialogs == nullptr || ending_) return;
+  if (services_.dialogs == nullptr || saveAndExit_.ending()) return;
   std::unique_ptr<QDialog> about = services_.dialogs->CreateAboutDialog(this);
   if (!about) return;
-  aboutClosed = false;
-  UpdateTrayMenu();
+  aboutOpen_ = true;
+  tray_.UpdateMenu();
   services_.modal->RunModal(*about);
-  aboutClosed = true;
-  UpdateTrayMenu();
+  aboutOpen_ = false;
+  tray_.UpdateMenu();
 }
 
 void MainWindow::RestoreOrMinimize() {
@@ -96,25 +97,25 @@ void MainWindow::RestoreOrMinimize() {
 
 void MainWindow::TakeWindowAway() {
   const int request = ++windowRequest_;
-  if (minimizeSupport == MinimizeSupport::Missing) {
+  if (minimizeSupport_ == MinimizeSupport::Missing) {
     HideToTray();
     return;
   }
   showMinimized();
-  if (minimizeSupport == MinimizeSupport::Works || !services_.minimizeTookEffect) return;
+  if (minimizeSupport_ == MinimizeSupport::Works || !services_.minimizeTookEffect) return;
   // A compositor that minimised the window stops sending it frames: ask for one, so the
   // window system can tell.
   clientArea_.update();
   QTimer::singleShot(kMinimizeCheckMs, this, [this, request] {
     if (destroying_.load() || request != windowRequest_) return;
     if (services_.minimizeTookEffect(*this)) {
-      minimizeSupport = MinimizeSupport::Works;
+      minimizeSupport_ = MinimizeSupport::Works;
       return;
     }
     // Asked to minimise, still on screen: this desktop cannot minimise. From now on the
     // window goes to the tray, as it does when closed with the program kept
     // there.
-    minimizeSupport = MinimizeSupport::Missing;
+    minimizeSupport_ = MinimizeSupport::Missing;
     HideToTray();
   });
 }
@@ -123,8 +124,8 @@ void MainWindow::HideToTray() {
   // No longer minimised, so it comes back as it was; without a tray a hidden
   // window could not be reached again, so it stays.
   setWindowState(windowState() & ~Qt::WindowMinimized);
-  if (!trayMissing_) hide();
-  UpdateTrayMenu();
+  if (!tray_.missing()) hide();
+  tray_.UpdateMenu();
 }
 
 void MainWindow::BringWindowBack() {
@@ -148,7 +149,7 @@ bool MainWindow::SetMenuCheck(int commandId, bool checked) {
 }
 
 void MainWindow::ToggleStartup() {
-  AppSettings& settings = controller_->settings;
+  AppSettings& settings = controller_->settings();
   const QAction* action = menuBar_ != nullptr ? FindCommand(menuBar_, ID_TOGGLE_STARTUP) : nullptr;
   if (action == nullptr) {
     // The mark cannot be read: the setting stays, and no entry is left behind.
@@ -166,7 +167,7 @@ void MainWindow::ToggleStartup() {
 }
 
 void MainWindow::ToggleKeepTask() {
-  AppSettings& settings = controller_->settings;
+  AppSettings& settings = controller_->settings();
   if (menuBar_ == nullptr || FindCommand(menuBar_, ID_TOGGLE_KEEP_TASK) == nullptr) return;
   if (IsMenuChecked(ID_TOGGLE_KEEP_TASK)) {
     SetMenuCheck(ID_TOGGLE_KEEP_TASK, false);
@@ -178,8 +179,17 @@ void MainWindow::ToggleKeepTask() {
   settings.app_keep_task = 1;
 }
 
+void MainWindow::ToggleDesktopNotifications() {
+  AppSettings& settings = controller_->settings();
+  if (menuBar_ == nullptr || FindCommand(menuBar_, ID_TOGGLE_DESKTOP_NOTIFICATIONS) == nullptr)
+    return;
+  const bool on = !IsMenuChecked(ID_TOGGLE_DESKTOP_NOTIFICATIONS);
+  SetMenuCheck(ID_TOGGLE_DESKTOP_NOTIFICATIONS, on);
+  settings.app_notify = on ? 1 : 0;
+}
+
 void MainWindow::OpenOnlineHelp() {
-  const std::string& host = controller_->settings.maker_host;
+  const std::string& host = controller_->settings().maker_host;
   if (host.empty()) {
     OpenUrl(std::string(LoadString(kOnlineHelpUrl)));
   } else {
@@ -189,26 +199,25 @@ void MainWindow::OpenOnlineHelp() {
 
 bool MainWindow::RunOptionsDialog() {
   Controller& c = *controller_;
-  if (c.optionsOpen || services_.dialogs == nullptr || ending_) return false;
-  c.optionsOpen = true;
+  if (services_.dialogs == nullptr || saveAndExit_.ending() || !c.OpenOptions()) return false;
   bool accepted = true;
   bool lastPass = false;
   while (!lastPass) {
-    AppSettings record = c.settings;
-    std::unique_ptr<QDialog> dialog =
-        services_.dialogs->CreateOptionsDialog(this, record, c.setupMode, c.retryMode);
+    AppSettings record = c.settings();
+    std::unique_ptr<QDialog> dialog = services_.dialogs->CreateOptionsDialog(
+        this, record, c.dialogs().setupMode, c.dialogs().retryMode);
     if (!dialog || services_.modal->RunModal(*dialog) != QDialog::Accepted) {
       accepted = false;
       break;
     }
     dialog.reset();
     bool poll = true;
-    if (!c.setupMode) {
-      if (record.connect_rt_pw != c.settings.connect_rt_pw) rtPwUnsaved_ = true;
-      c.settings = record;
+    if (!c.dialogs().setupMode) {
+      if (record.connect_rt_pw != c.settings().connect_rt_pw) saveAndExit_.NotePasswordChanged();
+      c.settings() = record;
       lastPass = true;
     } else {
-      const SecretString oldPassword = c.settings.connect_rt_pw;
+      const SecretString oldPassword = c.settings().connect_rt_pw;
       const SecretString newPassword = record.connect_rt_pw;
       const LinkResult result =
           RunAway([this, newPassword] { return services_.router->SetAdminPassword(newPassword); });
@@ -218,18 +227,15 @@ bool MainWindow::RunOptionsDialog() {
       } else {
         lastPass = true;
       }
-      if (record.connect_rt_pw != c.settings.connect_rt_pw) rtPwUnsaved_ = true;
-      c.settings = record;
+      if (record.connect_rt_pw != c.settings().connect_rt_pw) saveAndExit_.NotePasswordChanged();
+      c.settings() = record;
       // Kept for the session whatever the save does: the router may have the new password.
-      if (!SaveWhileRunning()) poll = false;
+      if (!saveAndExit_.SaveWhileRunning()) poll = false;
     }
-    if (ending_ || destroying_.load()) break;
-    if (poll && c.appState.current == AppState::Idle) c.StartWorker(WorkerOperation::StatusPoll);
+    if (saveAndExit_.ending() || destroying_.load()) break;
+    if (poll) c.PollIfIdle();
   }
-  c.optionsOpen = false;
-  c.setupMode = false;
-  c.retryMode = false;
-  c.Reschedule();  // the reload cycle may have changed
+  c.CloseOptions();
   return accepted;
 }
 

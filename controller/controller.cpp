@@ -1,9 +1,7 @@
 #include "controller/controller.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <deque>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -24,20 +22,6 @@ bool IsCommandState(int32_t state) {
 
 }  // namespace
 
-// Shared by the controller and its workers: once `alive` is false, no step runs any more,
-// waiting workers are released and idle ones end.
-struct Controller::Life {
-  std::mutex m;
-  // A begun run waits in `jobs`. A worker whose run's last step completed waits here too, so
-  // completing that step need not wake it.
-  std::condition_variable jobReady;
-  std::condition_variable stepDone;  // a posted step completed
-  bool alive = true;
-  std::deque<std::shared_ptr<Job>> jobs;  // begun runs no worker has taken yet
-  int freeWorkers = 0;                    // workers neither running nor promised a run
-  std::atomic<int> activeRuns{0};
-};
-
 // One run's own copies, written on the UI thread before and after its router call.
 struct Controller::RunContext {
   std::optional<std::string> host;
@@ -49,11 +33,6 @@ struct Controller::RunContext {
   LinkResult result = kLinkOk;
   LinkFailure failure;  // read on the worker thread right after the router call
   StatusSummary fetched;
-};
-
-struct Controller::Job {
-  WorkerOperation operation = WorkerOperation::StatusPoll;
-  RunContext run;
 };
 
 StatusSummary StatusSummary::From(const RouterStatus& status) {
@@ -94,12 +73,16 @@ int ChooseNoticeIndex(const AppState& s, bool longFailure, bool everFetched,
 }
 
 Controller::Controller(View& view, RouterOperations& router, Clock& clock)
-    : view_(view), router_(router), clock_(clock), life_(std::make_shared<Life>()) {
+    : view_(view),
+      router_(router),
+      clock_(clock),
+      workers_([&view](std::function<void()> task) { view.PostToUi(std::move(task)); }) {
   const int64_t now = clock_.Now();
-  lastPollStart = rebootStart = switchStart = checkStart = staleSince = now;
-  pendingCommands = {{WorkerOperation::Reboot, {}},
-                     {WorkerOperation::Standby, {}},
-                     {WorkerOperation::PrioritySwitch, {}}};
+  runs_.lastPollStart = runs_.rebootStart = runs_.switchStart = runs_.checkStart = now;
+  status_.staleSince = now;
+  runs_.pendingCommands = {{WorkerOperation::Reboot, {}},
+                           {WorkerOperation::Standby, {}},
+                           {WorkerOperation::PrioritySwitch, {}}};
   // By notice index (ChooseNoticeIndex).
   constexpr StringId kNoticeStrings[16] = {kNoticeNone,
                                            kNoticeReading,
@@ -117,137 +100,71 @@ Controller::Controller(View& view, RouterOperations& router, Clock& clock)
                                            kNoticeSwitchFailed,
                                            kCheckFailed,
                                            kNoticeLowBattery};
-  for (int32_t notice = 0; notice < 16; ++notice) {
-    noticeTexts[notice] = std::string(LoadString(kNoticeStrings[notice]));
+  for (size_t notice = 0; notice < noticeTexts_.size(); ++notice) {
+    noticeTexts_[notice] = std::string(LoadString(kNoticeStrings[notice]));
   }
-  presentation.tipText = std::string(LoadString(kReadFailed));
+  presentation_.tipText = std::string(LoadString(kReadFailed));
 }
 
 Controller::~Controller() {
-  {
-    std::lock_guard<std::mutex> guard(life_->m);
-    life_->alive = false;
-  }
-  life_->jobReady.notify_all();
-  life_->stepDone.notify_all();
-  for (std::thread& thread : threads_) {
-    if (thread.joinable()) thread.join();
-  }
-  appState.owner = nullptr;
+  // The workers go with workers_, the first member destroyed: none of them reaches the state
+  // machine's owner afterwards, nor any step the view still holds.
+  appState_.owner = nullptr;
 }
 
 void Controller::Start() {
   view_.SetTimerRunning(kTimerLayout, true);
-  appState.owner = this;
-  appState.SetState(AppState::Initial);
+  appState_.owner = this;
+  appState_.SetState(AppState::Initial);
   StartWorker(WorkerOperation::StatusPoll);
   Reschedule();
 }
 
 int Controller::ActiveRuns() const {
-  return life_->activeRuns.load();
+  return workers_.ActiveRuns();
 }
 
 int Controller::WorkerThreads() const {
-  return static_cast<int>(threads_.size());
+  return workers_.Workers();
 }
 
 void Controller::StartWorker(WorkerOperation operation) {
-  nextOperation = operation;
-  std::shared_ptr<Life> life = life_;
-  life->activeRuns.fetch_add(1);
-  bool needThread = false;
-  {
-    std::lock_guard<std::mutex> guard(life->m);
-    if (life->freeWorkers > 0) {
-      --life->freeWorkers;  // promised to this run
-    } else {
-      needThread = true;  // every worker is busy: this run gets one of its own
-    }
-  }
-  if (needThread) threads_.emplace_back([this, life] { WorkerLoop(life); });
-
-  // The operation is handed over now, so a later StartWorker cannot change this run. The
-  // snapshot and begin step run on the UI thread before any worker sees the run.
-  auto job = std::make_shared<Job>();
-  job->operation = operation;
-  view_.PostToUi([this, life, job] {
-    {
-      std::lock_guard<std::mutex> check(life->m);
-      if (!life->alive) return;  // the controller is gone
-    }
-    TakeSnapshot(job->run);
-    BeginStep(job->operation);
-    Reschedule();
-    {
-      std::lock_guard<std::mutex> hand(life->m);
-      life->jobs.push_back(job);
-    }
-    // All: a worker still waiting for its last step to complete waits here too.
-    life->jobReady.notify_all();
-  });
+  // The operation and the run's copies are the run's own from now on, so a later StartWorker
+  // cannot change this run.
+  auto run = std::make_shared<RunContext>();
+  workers_.Start(
+      [this, operation, run] {
+        TakeSnapshot(*run);
+        BeginStep(operation);
+        Reschedule();
+      },
+      [this, operation, run] { CallRouter(operation, *run); },
+      [this, operation, run] { EndStep(operation, *run); });
 }
 
-void Controller::WorkerLoop(const std::shared_ptr<Life>& life) {
-  for (;;) {
-    std::shared_ptr<Job> job;
-    {
-      std::unique_lock<std::mutex> guard(life->m);
-      life->jobReady.wait(guard, [&] { return !life->alive || !life->jobs.empty(); });
-      if (!life->alive) return;
-      job = std::move(life->jobs.front());
-      life->jobs.pop_front();
-    }
-    RunJob(*job);
-  }
+void Controller::PollIfIdle() {
+  if (appState_.current == AppState::Idle) StartWorker(WorkerOperation::StatusPoll);
 }
 
-bool Controller::RunOnUi(const std::function<void()>& step, bool lastStepOfRun) {
-  struct Call {
-    bool done = false;  // guarded by Life::m
-  };
-  auto call = std::make_shared<Call>();
-  std::shared_ptr<Life> life = life_;
-  std::unique_lock<std::mutex> guard(life->m);
-  if (!life->alive) return false;
-  view_.PostToUi([life, call, stepPtr = &step, lastStepOfRun] {
-    {
-      std::lock_guard<std::mutex> check(life->m);
-      if (!life->alive) return;  // the controller is gone; the worker was released
-    }
-    (*stepPtr)();
-    {
-      std::lock_guard<std::mutex> finish(life->m);
-      call->done = true;
-      if (lastStepOfRun) {
-        // The run has ended, and its worker is free from now on: a run started before the
-        // worker goes on is its next one.
-        ++life->freeWorkers;
-        life->activeRuns.fetch_sub(1);
-      }
-    }
-    // After the last step the worker has nothing to do but wait for its next run: it is left
-    // asleep until that run (or the controller's end) wakes it.
-    if (!lastStepOfRun) life->stepDone.notify_all();
-  });
-  if (lastStepOfRun) {
-    life->jobReady.wait(guard, [&] { return !life->alive || (call->done && !life->jobs.empty()); });
-  } else {
-    life->stepDone.wait(guard, [&] { return call->done || !life->alive; });
-  }
-  return call->done;
+bool Controller::OpenOptions() {
+  if (dialogs_.optionsOpen) return false;
+  dialogs_.optionsOpen = true;
+  return true;
 }
 
-void Controller::RunJob(Job& job) {
-  const WorkerOperation operation = job.operation;
-  RunContext& run = job.run;
+void Controller::CloseOptions() {
+  dialogs_.optionsOpen = false;
+  dialogs_.setupMode = false;
+  dialogs_.retryMode = false;
+  Reschedule();  // the reload cycle may have changed
+}
+
+void Controller::CallRouter(WorkerOperation operation, RunContext& run) {
   // This thread served earlier runs: nothing of theirs may read as this run's failure.
   ClearLastLinkFailure();
-
-  // The only part off the UI thread: the router call on the run's own copies.
   switch (operation) {
     case WorkerOperation::StatusPoll: {
-      std::lock_guard<std::mutex> guard(lock_);
+      std::lock_guard<std::mutex> guard(fetchLock_);
       RouterStatus status;
       run.result = router_.FetchStatus(kPageStatus, run.host, run.user, run.password, &status);
       if (run.result == kLinkOk) run.fetched = StatusSummary::From(status);
@@ -267,177 +184,174 @@ void Controller::RunJob(Job& job) {
       break;
   }
   run.failure = LastLinkFailure();
+}
 
-  RunOnUi(
-      [&] {
-        switch (operation) {
-          case WorkerOperation::StatusPoll:
-            StatusEndStep(run);
-            break;
-          case WorkerOperation::InternetCheck:
-            CheckEndStep(run.result);
-            break;
-          default:
-            CommandEndStep(operation, run.result);
-            break;
-        }
-        PublishResult();
-        if (statusObserver != nullptr)
-          statusObserver->OnRunEnded(operation, run.result, run.failure);
-        Reschedule();
-      },
-      true);
+void Controller::EndStep(WorkerOperation operation, const RunContext& run) {
+  switch (operation) {
+    case WorkerOperation::StatusPoll:
+      StatusEndStep(run);
+      break;
+    case WorkerOperation::InternetCheck:
+      CheckEndStep(run.result);
+      break;
+    default:
+      CommandEndStep(operation, run.result);
+      break;
+  }
+  PublishResult();
+  if (statusObserver_ != nullptr) statusObserver_->OnRunEnded(operation, run.result, run.failure);
+  Reschedule();
 }
 
 void Controller::TakeSnapshot(RunContext& run) {
-  workingStatus = shownStatus;
-  workerSettings = settings;
-  if (!workerSettings.connect_domain.empty()) run.host = workerSettings.connect_domain;
-  run.user = workerSettings.connect_user;
-  run.password = workerSettings.connect_pass;
-  run.adminPassword = workerSettings.connect_rt_pw;
+  status_.working = status_.shown;
+  if (!settings_.connect_domain.empty()) run.host = settings_.connect_domain;
+  run.user = settings_.connect_user;
+  run.password = settings_.connect_pass;
+  run.adminPassword = settings_.connect_rt_pw;
   run.switchKind =
-      workingStatus.connection_type == 1 ? kCommandSwitchFromLan : kCommandSwitchFromWimax;
+      status_.working.connection_type == 1 ? kCommandSwitchFromLan : kCommandSwitchFromWimax;
 }
 
 void Controller::BeginStep(WorkerOperation operation) {
   switch (operation) {
     case WorkerOperation::StatusPoll:
-      appState.HandleEvent(AppState::PollStarted);
-      lastPollStart = clock_.Now();
+      appState_.HandleEvent(AppState::PollStarted);
+      runs_.lastPollStart = clock_.Now();
       break;
     case WorkerOperation::PrioritySwitch:
-      appState.HandleEvent(AppState::SwitchStarted);
-      switchPending = true;
-      switchStart = clock_.Now();
+      appState_.HandleEvent(AppState::SwitchStarted);
+      runs_.switchPending = true;
+      runs_.switchStart = clock_.Now();
       break;
     case WorkerOperation::Reboot:
-      appState.HandleEvent(AppState::RebootStarted);
-      rebootPending = true;
-      rebootStart = clock_.Now();
+      appState_.HandleEvent(AppState::RebootStarted);
+      runs_.rebootPending = true;
+      runs_.rebootStart = clock_.Now();
       break;
     case WorkerOperation::Standby:
-      appState.HandleEvent(AppState::StandbyStarted);
-      standbyPhase = 1;
+      appState_.HandleEvent(AppState::StandbyStarted);
+      runs_.standbyPhase = 1;
       break;
     case WorkerOperation::InternetCheck:
-      appState.HandleEvent(AppState::CheckStarted);
-      checkPending = true;
-      checkStart = clock_.Now();
+      appState_.HandleEvent(AppState::CheckStarted);
+      runs_.checkPending = true;
+      runs_.checkStart = clock_.Now();
       break;
   }
 }
 
 void Controller::StatusEndStep(const RunContext& run) {
   if (run.result == kLinkOk) {
-    workingStatus = run.fetched;
-    statusStale = false;
-    everFetched = true;
-    const bool recovered = longFailure;
-    longFailure = false;
-    appState.HandleEvent(AppState::PollSucceeded);
-    if (statusObserver != nullptr) {
-      statusObserver->OnPollSucceeded(clock_.Now(), workingStatus);
-      if (recovered) statusObserver->OnStatusRecovered();
+    status_.working = run.fetched;
+    status_.stale = false;
+    status_.everFetched = true;
+    const bool recovered = status_.longFailure;
+    status_.longFailure = false;
+    appState_.HandleEvent(AppState::PollSucceeded);
+    if (statusObserver_ != nullptr) {
+      statusObserver_->OnPollSucceeded(clock_.Now(), status_.working);
+      if (recovered) statusObserver_->OnStatusRecovered();
     }
-    if (firstPollPending && workingStatus.firmware_update == 1) OfferFirmwarePage();
-    if (workingStatus.connection_type == 1 || workingStatus.connection_type == 2) {
+    if (status_.firstPollPending && status_.working.firmware_update == 1) OfferFirmwarePage();
+    if (status_.working.connection_type == 1 || status_.working.connection_type == 2) {
       view_.ShowControl(IDC_SWITCH, true);
       view_.EnableControl(IDC_SWITCH, true);
     } else {
       view_.ShowControl(IDC_SWITCH, false);
     }
     for (int id : {IDC_RELOAD, IDC_STANDBY, IDC_REBOOT, IDC_CHECK}) view_.EnableControl(id, true);
-    presentation.state = workingStatus.connection_type;
+    presentation_.state = status_.working.connection_type;
 
-    const int32_t percent = workingStatus.battery_percent < 0 ? 100 : workingStatus.battery_percent;
-    if (lastBatteryPercent > 20 && percent <= 20) {
+    const int32_t percent =
+        status_.working.battery_percent < 0 ? 100 : status_.working.battery_percent;
+    if (status_.lastBatteryPercent > 20 && percent <= 20) {
       // Before the message box, which waits for the user.
-      if (statusObserver != nullptr) statusObserver->OnLowBattery(percent);
-      if (!lowBatteryMessageOpen) {
-        lowBatteryMessageOpen = true;
+      if (statusObserver_ != nullptr) statusObserver_->OnLowBattery(percent);
+      if (!dialogs_.lowBatteryMessageOpen) {
+        dialogs_.lowBatteryMessageOpen = true;
         view_.ShowMessage(kMsgLowBattery, MsgButtons::Ok, MsgIcon::Warning);
-        lowBatteryMessageOpen = false;
+        dialogs_.lowBatteryMessageOpen = false;
       }
     }
-    lastBatteryPercent = percent;
+    status_.lastBatteryPercent = percent;
   } else {
-    if (statusObserver != nullptr) statusObserver->OnPollFailed(clock_.Now());
+    if (statusObserver_ != nullptr) statusObserver_->OnPollFailed(clock_.Now());
     view_.FocusControl(IDC_RELOAD);
     for (int id : {IDC_SWITCH, IDC_STANDBY, IDC_REBOOT, IDC_CHECK}) view_.EnableControl(id, false);
     if (run.result == kLinkRefused) {
-      setupMode = true;
-      appState.HandleEvent(AppState::AuthFailed);
+      dialogs_.setupMode = true;
+      appState_.HandleEvent(AppState::AuthFailed);
       MarkStatusStale(clock_.Now());
-      if (!optionsOpen && !adminPasswordMessageOpen) {
-        adminPasswordMessageOpen = true;
+      if (!dialogs_.optionsOpen && !dialogs_.adminPasswordMessageOpen) {
+        dialogs_.adminPasswordMessageOpen = true;
         view_.ShowMessage(kMsgNoAdminPassword, MsgButtons::Ok, MsgIcon::Error);
-        adminPasswordMessageOpen = false;
+        dialogs_.adminPasswordMessageOpen = false;
         view_.PostCommand(ID_OPTIONS);
       }
     } else {
-      appState.HandleEvent(AppState::PollFailed);
+      appState_.HandleEvent(AppState::PollFailed);
       MarkStatusStale(clock_.Now());
     }
   }
-  firstPollPending = false;
+  status_.firstPollPending = false;
 }
 
 void Controller::OfferFirmwarePage() {
   if (view_.ShowMessage(kAskOpenRouterPage, MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
     return;
-  std::string host = settings.connect_domain;
-  if (host.empty()) host = settings.router_host;
+  std::string host = settings_.connect_domain;
+  if (host.empty()) host = settings_.router_host;
   if (host.empty()) host = std::string(LoadString(kDefaultHost));
   // No credentials in the address: the browser asks for the login itself.
   view_.OpenUrl("http://" + host + "/index.cgi/fw_main");
 }
 
 void Controller::MarkStatusStale(int64_t now) {
-  if (!statusStale) staleSince = now;
-  statusStale = true;
+  if (!status_.stale) status_.staleSince = now;
+  status_.stale = true;
 }
 
 void Controller::CommandEndStep(WorkerOperation operation, LinkResult result) {
-  PendingCommand& pending = pendingCommands[operation];
+  PendingCommand& pending = runs_.pendingCommands[operation];
   switch (operation) {
     case WorkerOperation::Reboot:
       if (result == kLinkOk) {
         pending.retried = false;
       } else if (result == kLinkRefused) {
-        rebootPending = false;
+        runs_.rebootPending = false;
         PromptPasswordForCommand(operation);
       } else {
         pending.retried = false;  // the repeat has ended: a later refusal asks again
-        appState.HandleEvent(AppState::RebootFailed);
-        rebootPending = false;
+        appState_.HandleEvent(AppState::RebootFailed);
+        runs_.rebootPending = false;
       }
       break;
     case WorkerOperation::Standby:
       if (result == kLinkOk) {
         pending.retried = false;
         view_.ShowControl(IDC_SWITCH, false);
-        presentation.state = -1;
-        standbyPhase = 2;
+        presentation_.state = -1;
+        runs_.standbyPhase = 2;
       } else if (result == kLinkRefused) {
-        standbyPhase = 0;
+        runs_.standbyPhase = 0;
         PromptPasswordForCommand(operation);
       } else {
         pending.retried = false;
-        appState.HandleEvent(AppState::StandbyFailed);
-        standbyPhase = 0;
+        appState_.HandleEvent(AppState::StandbyFailed);
+        runs_.standbyPhase = 0;
       }
       break;
     case WorkerOperation::PrioritySwitch:
       if (result == kLinkOk) {
         pending.retried = false;
       } else if (result == kLinkRefused) {
-        switchPending = false;
+        runs_.switchPending = false;
         PromptPasswordForCommand(operation);
       } else {
         pending.retried = false;
-        appState.HandleEvent(AppState::SwitchFailed);
-        switchPending = false;
+        appState_.HandleEvent(AppState::SwitchFailed);
+        runs_.switchPending = false;
       }
       break;
     default:
@@ -451,50 +365,50 @@ void Controller::CheckEndStep(LinkResult result) {
     return;
   }
   view_.ShowMessage(kCheckFailed, MsgButtons::Ok, MsgIcon::Warning);
-  appState.HandleEvent(result == kLinkRefused ? AppState::AuthFailed : AppState::CheckFailed);
-  checkPending = false;
+  appState_.HandleEvent(result == kLinkRefused ? AppState::AuthFailed : AppState::CheckFailed);
+  runs_.checkPending = false;
 }
 
 void Controller::PublishResult() {
-  shownStatus = workingStatus;
-  if (statusStale && Elapsed(staleSince, clock_.Now()) > StatusTimeout) {
-    appState.HandleEvent(AppState::StatusTimedOut);
-    const bool newlyLost = !longFailure;
-    longFailure = true;
-    if (newlyLost && statusObserver != nullptr) statusObserver->OnStatusLost();
+  status_.shown = status_.working;
+  if (status_.stale && Elapsed(status_.staleSince, clock_.Now()) > StatusTimeout) {
+    appState_.HandleEvent(AppState::StatusTimedOut);
+    const bool newlyLost = !status_.longFailure;
+    status_.longFailure = true;
+    if (newlyLost && statusObserver_ != nullptr) statusObserver_->OnStatusLost();
     view_.ShowControl(IDC_SWITCH, false);
-    presentation.state = -1;
+    presentation_.state = -1;
   }
   UpdateStatusView();
   UpdateNotice();
 }
 
 void Controller::PromptPasswordForCommand(WorkerOperation operation) {
-  PendingCommand& pending = pendingCommands[operation];
+  PendingCommand& pending = runs_.pendingCommands[operation];
   if (pending.retried) {
-    appState.HandleEvent(AppState::AuthFailed);
+    appState_.HandleEvent(AppState::AuthFailed);
     pending.retried = false;
     return;
   }
-  if (optionsOpen || passwordPromptOpen) {
+  if (dialogs_.optionsOpen || dialogs_.passwordPromptOpen) {
     // Nobody can be asked now; end the command as a cancelled re-entry would, rather than
     // leaving the state machine in the command's state with polling stopped.
-    appState.HandleEvent(AppState::AuthFailed);
+    appState_.HandleEvent(AppState::AuthFailed);
     return;
   }
-  passwordPromptOpen = true;
-  retryMode = true;
+  dialogs_.passwordPromptOpen = true;
+  dialogs_.retryMode = true;
   view_.ShowMessage(kMsgPasswordRefused, MsgButtons::Ok, MsgIcon::Error);
   if (view_.RunOptionsDialog()) {
     RequestRestart(operation);
   } else {
-    appState.HandleEvent(AppState::AuthFailed);
+    appState_.HandleEvent(AppState::AuthFailed);
   }
-  passwordPromptOpen = false;
+  dialogs_.passwordPromptOpen = false;
 }
 
 void Controller::RequestRestart(WorkerOperation operation) {
-  PendingCommand& pending = pendingCommands[operation];
+  PendingCommand& pending = runs_.pendingCommands[operation];
   pending.retried = true;
   pending.restartRequested = true;
   if (!restartTimerRunning_) {
@@ -505,33 +419,33 @@ void Controller::RequestRestart(WorkerOperation operation) {
 
 int64_t Controller::PollIntervalSeconds() const {
   // A negative cycle reads as a large unsigned number: no periodic poll.
-  return static_cast<uint32_t>(settings.reload_cycle) / 1000;
+  return static_cast<uint32_t>(settings_.reload_cycle) / 1000;
 }
 
 void Controller::OnTimer(int timerId) {
   switch (timerId) {
     case kTimerSecond: {
       const int64_t now = clock_.Now();
-      if (!firstPollPending) {
+      if (!status_.firstPollPending) {
         const int64_t interval = PollIntervalSeconds();
-        if (Elapsed(lastPollStart, now) > interval && appState.current == AppState::Idle) {
+        if (Elapsed(runs_.lastPollStart, now) > interval && appState_.current == AppState::Idle) {
           StartWorker(WorkerOperation::StatusPoll);
         }
-        if (rebootPending && Elapsed(rebootStart, now) > RebootSettleSeconds) {
-          appState.HandleEvent(AppState::RebootSettled);
-          rebootPending = false;
+        if (runs_.rebootPending && Elapsed(runs_.rebootStart, now) > RebootSettleSeconds) {
+          appState_.HandleEvent(AppState::RebootSettled);
+          runs_.rebootPending = false;
         }
-        if (standbyPhase == 2) {
+        if (runs_.standbyPhase == 2) {
           view_.EndDialog();  // even when the program is set to stay in the tray
-          standbyPhase = 0;
+          runs_.standbyPhase = 0;
         }
-        if (switchPending && Elapsed(switchStart, now) > 0) {
-          appState.HandleEvent(AppState::SwitchSettled);
-          switchPending = false;
+        if (runs_.switchPending && Elapsed(runs_.switchStart, now) > 0) {
+          appState_.HandleEvent(AppState::SwitchSettled);
+          runs_.switchPending = false;
         }
-        if (checkPending && Elapsed(checkStart, now) > 0) {
-          appState.HandleEvent(AppState::CheckSettled);
-          checkPending = false;
+        if (runs_.checkPending && Elapsed(runs_.checkStart, now) > 0) {
+          appState_.HandleEvent(AppState::CheckSettled);
+          runs_.checkPending = false;
         }
       }
       UpdateNotice();
@@ -543,7 +457,7 @@ void Controller::OnTimer(int timerId) {
     case kTimerRestart:
       for (WorkerOperation operation :
            {WorkerOperation::Reboot, WorkerOperation::Standby, WorkerOperation::PrioritySwitch}) {
-        PendingCommand& pending = pendingCommands[operation];
+        PendingCommand& pending = runs_.pendingCommands[operation];
         if (pending.restartRequested) {
           pending.restartRequested = false;
           StartWorker(operation);
@@ -563,7 +477,7 @@ void Controller::OnTimer(int timerId) {
 std::optional<int64_t> Controller::NextTickDue(int64_t now) const {
   // Until the first poll's end step the tick only refreshes the notice, which changes with
   // state changes alone: nothing to wait for.
-  if (firstPollPending) return std::nullopt;
+  if (status_.firstPollPending) return std::nullopt;
   std::optional<int64_t> due;
   // The tick acts once more than `seconds` have passed since `stamp`. A stamp ahead of now
   // (the clock was set back) is moved to now by the next tick, which must come soon.
@@ -571,11 +485,11 @@ std::optional<int64_t> Controller::NextTickDue(int64_t now) const {
     const int64_t moment = stamp > now ? now + 1 : stamp + seconds + 1;
     due = due.has_value() ? std::min(*due, moment) : moment;
   };
-  if (appState.current == AppState::Idle) after(lastPollStart, PollIntervalSeconds());
-  if (rebootPending) after(rebootStart, RebootSettleSeconds);
-  if (standbyPhase == 2) after(now, 0);  // the end comes with the next tick
-  if (switchPending) after(switchStart, 0);
-  if (checkPending) after(checkStart, 0);
+  if (appState_.current == AppState::Idle) after(runs_.lastPollStart, PollIntervalSeconds());
+  if (runs_.rebootPending) after(runs_.rebootStart, RebootSettleSeconds);
+  if (runs_.standbyPhase == 2) after(now, 0);  // the end comes with the next tick
+  if (runs_.switchPending) after(runs_.switchStart, 0);
+  if (runs_.checkPending) after(runs_.checkStart, 0);
   // Whatever is overdue waits for the next whole second, as it would for the next tick.
   if (due.has_value()) due = std::max(*due, now + 1);
   return due;
@@ -602,11 +516,11 @@ void Controller::OnButton(int controlId) {
   };
   // Read after the question: the state may have changed while it was shown.
   const auto pollingOrIdle = [this] {
-    return appState.current == AppState::Polling || appState.current == AppState::Idle;
+    return appState_.current == AppState::Polling || appState_.current == AppState::Idle;
   };
   switch (controlId) {
     case IDC_RELOAD:
-      if (appState.current == AppState::Idle) StartWorker(WorkerOperation::StatusPoll);
+      if (appState_.current == AppState::Idle) StartWorker(WorkerOperation::StatusPoll);
       break;
     case IDC_SWITCH:
       if (pollingOrIdle()) StartWorker(WorkerOperation::PrioritySwitch);
@@ -629,12 +543,12 @@ void Controller::OnButton(int controlId) {
 }
 
 void Controller::UpdateControlsForState(int32_t oldState, int32_t newState) {
-  if (longFailure || statusStale) {
+  if (status_.longFailure || status_.stale) {
     for (int id : {IDC_REBOOT, IDC_STANDBY, IDC_CHECK}) view_.EnableControl(id, false);
   } else if (newState == AppState::Idle) {
     if (IsCommandState(oldState)) {
       view_.EnableControl(IDC_RELOAD, true);
-      if (standbyPhase != 2) {
+      if (runs_.standbyPhase != 2) {
         for (int id : {IDC_REBOOT, IDC_STANDBY, IDC_SWITCH, IDC_CHECK}) {
           view_.EnableControl(id, true);
         }
@@ -651,37 +565,37 @@ void Controller::UpdateControlsForState(int32_t oldState, int32_t newState) {
 
 void Controller::UpdateStatusView() {
   const bool untrusted =
-      appState.statusTimedOut || !everFetched || appState.current == AppState::StandingBy;
+      appState_.statusTimedOut || !status_.everFetched || appState_.current == AppState::StandingBy;
   const std::string placeholder = "-";
   auto field = [&](const std::string& value) -> const std::string& {
     return untrusted ? placeholder : value;
   };
-  presentation.detailLines = {
-      FormatText(LoadString(kDetailWanAddress), field(shownStatus.wan_address)),
-      FormatText(LoadString(kDetailWifiWanLink), field(shownStatus.wifi_wan_link)),
-      FormatText(LoadString(kDetailDomainName), field(shownStatus.domain_name)),
-      FormatText(LoadString(kDetailFirmware), field(shownStatus.firmware_version))};
+  presentation_.detailLines = {
+      FormatText(LoadString(kDetailWanAddress), field(status_.shown.wan_address)),
+      FormatText(LoadString(kDetailWifiWanLink), field(status_.shown.wifi_wan_link)),
+      FormatText(LoadString(kDetailDomainName), field(status_.shown.domain_name)),
+      FormatText(LoadString(kDetailFirmware), field(status_.shown.firmware_version))};
 
-  AntennaValues& antenna = presentation.antenna;
+  AntennaValues& antenna = presentation_.antenna;
   antenna.unavailable = untrusted;
-  if (!untrusted) antenna.connected = shownStatus.connection_type != 0;
-  antenna.level = shownStatus.radio_level;
+  if (!untrusted) antenna.connected = status_.shown.connection_type != 0;
+  antenna.level = status_.shown.radio_level;
 
-  BatteryValues& battery = presentation.battery;
+  BatteryValues& battery = presentation_.battery;
   battery.unavailable = untrusted;
-  battery.charging = shownStatus.battery_percent == -1;
-  battery.level = shownStatus.battery_bars;
-  battery.percent = shownStatus.battery_percent;
+  battery.charging = status_.shown.battery_percent == -1;
+  battery.level = status_.shown.battery_bars;
+  battery.percent = status_.shown.battery_percent;
 
   view_.InvalidateDetail();
 
   // The tray icon follows the values just set.
   TipInput tip;
-  tip.statusTimedOut = appState.statusTimedOut;
-  tip.everFetched = everFetched;
-  tip.longFailure = longFailure;
-  tip.standingBy = appState.current == AppState::StandingBy;
-  tip.connectionText = shownStatus.connection_text;
+  tip.statusTimedOut = appState_.statusTimedOut;
+  tip.everFetched = status_.everFetched;
+  tip.longFailure = status_.longFailure;
+  tip.standingBy = appState_.current == AppState::StandingBy;
+  tip.connectionText = status_.shown.connection_text;
   tip.connected = antenna.connected;
   tip.radioLevel = antenna.level;
   tip.charging = battery.charging;
@@ -692,14 +606,15 @@ void Controller::UpdateStatusView() {
   if (summary) {
     icon = BatteryTrayIcon(battery.level, battery.charging, battery.unavailable).value_or(icon);
   }
-  presentation.tipText = CutTipText(TrayTipText(tip));
-  presentation.trayIconId = icon;
-  view_.UpdateTrayIcon(presentation.tipText, presentation.trayIconId);
+  presentation_.tipText = CutTipText(TrayTipText(tip));
+  presentation_.trayIconId = icon;
+  view_.UpdateTrayIcon(presentation_.tipText, presentation_.trayIconId);
 }
 
 void Controller::UpdateNotice() {
-  noticeIndex = ChooseNoticeIndex(appState, longFailure, everFetched, workingStatus);
-  presentation.text = noticeTexts[noticeIndex];
+  noticeIndex_ =
+      ChooseNoticeIndex(appState_, status_.longFailure, status_.everFetched, status_.working);
+  presentation_.text = noticeTexts_[noticeIndex_];
   view_.RedrawControls();
 }
 

@@ -2,30 +2,26 @@
 // presentation model and the rules of the main window's buttons. Qt-free; it talks to the window
 // through View, to time through Clock and to the router through RouterOperations.
 //
-// Threads: every public member and function is for the UI thread. A worker run performs only
-// its router call off the UI thread, on one of the controller's long-lived worker threads; its
-// snapshot and begin step are posted to the UI thread and complete before the router call, and
-// its end and publish steps are posted there with the worker waiting for them to complete. A
-// worker with no run waits on a condition variable; a run that finds every worker busy (a command
-// started while a poll hangs in the router) gets a worker of its own, which stays for later runs.
-// Destroying the controller cancels pending steps, releases idle and waiting workers and joins
-// them (each is at most in a router call bounded by the client's time-outs); afterwards no run
-// touches the view. The view, the router and the clock must outlive the controller.
+// Threads: every public member function is for the UI thread. A worker run performs only its
+// router call off the UI thread, on a thread of the controller's WorkerPool: its snapshot and
+// begin step run on the UI thread and complete before the router call, and its end and publish
+// steps run there with the worker waiting for them to complete. Destroying the controller
+// cancels the steps not run yet and joins the workers (each is at most in a router call bounded
+// by the client's time-outs); afterwards no run touches the view. The view, the router and the
+// clock must outlive the controller.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <functional>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "controller/app_state.h"
 #include "controller/presentation.h"
 #include "controller/view.h"
+#include "controller/worker_pool.h"
 #include "router/link_failure.h"
 #include "router/link_types.h"
 #include "router/router_operations.h"
@@ -94,12 +90,48 @@ class Controller : public AppStateOwner {
   // A reboot settles once this many seconds have passed since it began.
   static constexpr int64_t RebootSettleSeconds = 60;
 
+  // What the polls found and how far the window may trust it.
+  struct StatusState {
+    StatusSummary shown;    // what the window shows: the newest once its run published it
+    StatusSummary working;  // the newest from a poll's end step on
+    bool everFetched = false;
+    bool stale = true;  // no poll succeeded since the last failure, or none yet
+    int64_t staleSince = 0;
+    bool longFailure = false;  // stale for more than StatusTimeout: the status is lost
+    bool firstPollPending = true;
+    int32_t lastBatteryPercent = 100;
+  };
+  // When the last poll and each command began, and the commands that have yet to settle.
+  struct RunState {
+    int64_t lastPollStart = 0;
+    int64_t rebootStart = 0;
+    int64_t switchStart = 0;
+    int64_t checkStart = 0;
+    bool rebootPending = false;
+    bool switchPending = false;
+    bool checkPending = false;
+    int16_t standbyPhase = 0;  // 0 none, 1 command running, 2 succeeded: close at the next tick
+    std::map<WorkerOperation, PendingCommand> pendingCommands;
+  };
+  // The dialogs and boxes of the flows the controller takes part in.
+  struct DialogState {
+    bool optionsOpen = false;
+    // The next options flow takes the router's first administrator password (a poll was
+    // refused), or the password again after a command was refused.
+    bool setupMode = false;
+    bool retryMode = false;
+    bool passwordPromptOpen = false;
+    // Each of these two messages is shown by at most one run at a time.
+    bool lowBatteryMessageOpen = false;
+    bool adminPasswordMessageOpen = false;
+  };
+
   Controller(View& view, RouterOperations& router, Clock& clock);
   ~Controller() override;
   Controller(const Controller&) = delete;
   Controller& operator=(const Controller&) = delete;
 
-  // The end of the window's initialisation, after `settings` was loaded: starts the layout
+  // The end of the window's initialisation, after settings() were loaded: starts the layout
   // timer, enters Initial and starts the first status poll.
   void Start();
 
@@ -111,7 +143,7 @@ class Controller : public AppStateOwner {
   void OnTimer(int timerId);
 
   // Arms the one-second tick for the next moment it has work (View::ArmSecondTimer). The
-  // controller calls it after its own events; the window calls it after it changed `settings`
+  // controller calls it after its own events; the window calls it after it changed settings()
   // (the reload cycle) on its own.
   void Reschedule();
   // The whole second the tick is due next, seen at `now`; none while there is nothing to wait
@@ -125,12 +157,21 @@ class Controller : public AppStateOwner {
 
   // Starts a worker run of `operation`. Checks no state: the caller does.
   void StartWorker(WorkerOperation operation);
+  // A status poll, unless a run is under way.
+  void PollIfIdle();
+
+  // The options flow, which the window runs (View::RunOptionsDialog): opening it while it is
+  // open is refused (false); closing it ends set-up and retry mode and follows a reload cycle
+  // the flow changed.
+  bool OpenOptions();
+  void CloseOptions();
 
   // After a command was refused: ask once for the password (View::RunOptionsDialog) and have
   // the 100 ms tick repeat the command.
   void PromptPasswordForCommand(WorkerOperation operation);
 
   void UpdateControlsForState(int32_t oldState, int32_t newState) override;
+  // The publish step's two parts: the presentation from the shown status, and the notice.
   void UpdateStatusView();
   void UpdateNotice();
 
@@ -139,58 +180,37 @@ class Controller : public AppStateOwner {
   // Worker threads started so far (they live as long as the controller).
   int WorkerThreads() const;
 
-  // The window's settings copy: loaded by the window before Start(), saved by it at the end.
-  AppSettings settings;
-  AppState appState;
-  WorkerOperation nextOperation = WorkerOperation::StatusPoll;
-  StatusSummary shownStatus;
-  StatusSummary workingStatus;
-  AppSettings workerSettings;
-  int64_t lastPollStart = 0;
-  int64_t rebootStart = 0;
-  int64_t switchStart = 0;
-  int64_t checkStart = 0;
-  int64_t staleSince = 0;
-  bool statusStale = true;
-  bool rebootPending = false;
-  bool switchPending = false;
-  bool checkPending = false;
-  int16_t standbyPhase = 0;  // 0 none, 1 command running, 2 succeeded: close at the next tick
-  bool firstPollPending = true;
-  bool everFetched = false;
-  int32_t lastBatteryPercent = 100;
-  std::map<WorkerOperation, PendingCommand> pendingCommands;
-  // Window state the controller reads and sets (the options flow belongs to the window).
-  bool longFailure = false;
-  bool optionsOpen = false;
-  bool setupMode = false;
-  bool retryMode = false;
-  bool passwordPromptOpen = false;
-  // Each of these two messages is shown by at most one run at a time.
-  bool lowBatteryMessageOpen = false;
-  bool adminPasswordMessageOpen = false;
-  int32_t noticeIndex = 0;
-  std::map<int32_t, std::string> noticeTexts;
-
-  Presentation presentation;
+  // The window's settings copy: loaded by the window before Start(), changed by its options
+  // flow and menus, saved by it.
+  AppSettings& settings() { return settings_; }
+  const AppSettings& settings() const { return settings_; }
+  // What the window paints.
+  const Presentation& presentation() const { return presentation_; }
+  const AppState& appState() const { return appState_; }
+  const StatusState& status() const { return status_; }
+  const RunState& runs() const { return runs_; }
+  const DialogState& dialogs() const { return dialogs_; }
+  // The notice shown (ChooseNoticeIndex) and the text of each.
+  int32_t noticeIndex() const { return noticeIndex_; }
+  const std::string& NoticeText(int32_t notice) const { return noticeTexts_.at(notice); }
   // Optional; must outlive the controller's runs.
-  StatusObserver* statusObserver = nullptr;
+  void SetStatusObserver(StatusObserver* observer) { statusObserver_ = observer; }
+
+  // Tests only: the state itself, for a case the router would take long to bring about.
+  AppState& appStateForTest() { return appState_; }
+  StatusState& statusForTest() { return status_; }
+  RunState& runsForTest() { return runs_; }
+  Presentation& presentationForTest() { return presentation_; }
 
  private:
-  struct Life;
   struct RunContext;
-  struct Job;
 
-  // A worker thread's life: takes runs whose begin step has completed, until the controller
-  // goes away.
-  void WorkerLoop(const std::shared_ptr<Life>& life);
-  // The router call of `job` and its end and publish steps.
-  void RunJob(Job& job);
-  // Runs `step` on the UI thread and waits for it; false when the controller went away. The
-  // last step of a run frees its worker for the next run as it completes.
-  bool RunOnUi(const std::function<void()>& step, bool lastStepOfRun);
   void TakeSnapshot(RunContext& run);
   void BeginStep(WorkerOperation operation);
+  // The router call of a run, on its worker thread.
+  void CallRouter(WorkerOperation operation, RunContext& run);
+  // The end and publish steps of a run.
+  void EndStep(WorkerOperation operation, const RunContext& run);
   void StatusEndStep(const RunContext& run);
   void CommandEndStep(WorkerOperation operation, LinkResult result);
   void CheckEndStep(LinkResult result);
@@ -205,11 +225,20 @@ class Controller : public AppStateOwner {
   View& view_;
   RouterOperations& router_;
   Clock& clock_;
-  std::mutex lock_;  // two status polls never fetch at the same time
-  std::shared_ptr<Life> life_;
-  std::vector<std::thread> threads_;
+  AppSettings settings_;
+  AppState appState_;
+  StatusState status_;
+  RunState runs_;
+  DialogState dialogs_;
+  int32_t noticeIndex_ = 0;
+  std::array<std::string, 16> noticeTexts_;  // by notice index
+  Presentation presentation_;
+  StatusObserver* statusObserver_ = nullptr;
   bool restartTimerRunning_ = false;
   std::optional<int64_t> armedSecond_;  // what the one-second tick was last armed for
+  std::mutex fetchLock_;                // two status polls never fetch at the same time
+  // Last: destroyed first, so no worker is left to reach the state above.
+  WorkerPool workers_;
 };
 
 }  // namespace korvo

@@ -135,7 +135,7 @@ TEST_P(RefusedCommandTest, AsksForThePasswordOnceAndRepeatsTheCommand) {
     SetAdmin("right");
     MainWindow& w = Open();
     ASSERT_TRUE(ProcessUntil(
-        [&] { return Settled() && w.controller().appState.current == AppState::Idle; }));
+        [&] { return Settled() && w.controller().appState().current == AppState::Idle; }));
     router->ClearRequests();
 
     messages.QueueAnswer(MsgAnswer::Ok);  // "再起動を実行しますか？"
@@ -151,13 +151,13 @@ TEST_P(RefusedCommandTest, AsksForThePasswordOnceAndRepeatsTheCommand) {
     // Refused, asked, run again: two reads of the command page.
     ASSERT_TRUE(ProcessUntil([&] {
       return Count("GET /index.cgi/info_btn HTTP/1.0") >= 2 && Settled() &&
-             w.controller().appState.current != AppState::Polling;
+             w.controller().appState().current != AppState::Polling;
     }));
     test::ProcessPending();
 
     EXPECT_EQ(messages.ShownIds(), (std::vector<int>{110, 165}));
     EXPECT_EQ(modal.Runs(), std::vector<QString>{QStringLiteral("OptionsDialog")});
-    EXPECT_EQ(w.controller().settings.connect_rt_pw, c.typed);
+    EXPECT_EQ(w.controller().settings().connect_rt_pw, c.typed);
     EXPECT_EQ(Count("GET /index.cgi/info_btn HTTP/1.0"), 2u);
     EXPECT_EQ(Count("POST /index.cgi/info_btn_reboot HTTP/1.1"), c.rebooted ? 1u : 0u);
     // The second try carried the typed password.
@@ -170,8 +170,8 @@ TEST_P(RefusedCommandTest, AsksForThePasswordOnceAndRepeatsTheCommand) {
     EXPECT_TRUE(sent);
     if (!c.rebooted) {
       // Refused again: no second prompt, the command failed and polling goes on.
-      EXPECT_EQ(w.controller().appState.current, AppState::Idle);
-      EXPECT_FALSE(w.controller().pendingCommands[WorkerOperation::Reboot].retried);
+      EXPECT_EQ(w.controller().appState().current, AppState::Idle);
+      EXPECT_FALSE(w.controller().runs().pendingCommands.at(WorkerOperation::Reboot).retried);
     }
   }
 }
@@ -199,13 +199,13 @@ TEST_F(OptionsFlowTest, FirstAdministratorPasswordIsAskedUntilTheRouterTakesIt) 
       QStringLiteral("Fresh-pw_9"));
   MainWindow& w = Open();
   ASSERT_TRUE(ProcessUntil([&] {
-    return modal.Runs().size() == 2 && !w.controller().optionsOpen && Settled() &&
-           w.controller().appState.current == AppState::Idle;
+    return modal.Runs().size() == 2 && !w.controller().dialogs().optionsOpen && Settled() &&
+           w.controller().appState().current == AppState::Idle;
   }));
 
   EXPECT_EQ(router->state().adminPassword, "Fresh-pw_9");
   EXPECT_EQ(messages.ShownIds(), (std::vector<int>{151, 157}));
-  EXPECT_FALSE(w.controller().setupMode);
+  EXPECT_FALSE(w.controller().dialogs().setupMode);
   // Saved at once, protected, and read back as set.
   QFile ini(QString::fromStdString(files.profilePath));
   ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
@@ -222,8 +222,9 @@ TEST_F(OptionsFlowTest, NewPasswordTheDiskCouldNotTakeIsUsedForTheSessionAndSave
   Answer([](OptionsDialog& d) { EXPECT_TRUE(d.setupMode); }, QStringLiteral("Fresh-pw_9"));
   SetWriteFaultForTesting(&DiskFull);
   MainWindow& w = Open();
-  ASSERT_TRUE(ProcessUntil(
-      [&] { return modal.Runs().size() == 1 && !w.controller().optionsOpen && Settled(); }));
+  ASSERT_TRUE(ProcessUntil([&] {
+    return modal.Runs().size() == 1 && !w.controller().dialogs().optionsOpen && Settled();
+  }));
 
   // The router took it; the file did not, and the user was told so (キャンセル: not again).
   EXPECT_EQ(router->state().adminPassword, "Fresh-pw_9");
@@ -235,8 +236,8 @@ TEST_F(OptionsFlowTest, NewPasswordTheDiskCouldNotTakeIsUsedForTheSessionAndSave
 
   // A command authenticates with it.
   w.controller().OnButton(IDC_RELOAD);
-  ASSERT_TRUE(
-      ProcessUntil([&] { return Settled() && w.controller().appState.current == AppState::Idle; }));
+  ASSERT_TRUE(ProcessUntil(
+      [&] { return Settled() && w.controller().appState().current == AppState::Idle; }));
   router->ClearRequests();
   messages.QueueAnswer(MsgAnswer::Ok);  // "再起動を実行しますか？"
   w.controller().OnButton(IDC_REBOOT);

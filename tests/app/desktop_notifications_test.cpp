@@ -84,7 +84,7 @@ TEST(DesktopNotifications, LostStatusOnceAndItsRecovery) {
     ASSERT_TRUE(Poll(h, i == 1 ? kLinkRefused : kLinkReceiveFailed));
     h.clock.Advance(30);
   }
-  ASSERT_TRUE(h.window->controller().longFailure);
+  ASSERT_TRUE(h.window->controller().status().longFailure);
   QStringList texts = Texts(h);
   ASSERT_EQ(texts.size(), 1) << "once, not at every run while the status stays lost";
   const QString lost = texts.front();
@@ -123,7 +123,7 @@ TEST(DesktopNotifications, MenuOptionFollowsAndStoresTheSetting) {
 
     option->trigger();
     EXPECT_EQ(option->isChecked(), !c.checkedAtStart);
-    EXPECT_EQ(w.controller().settings.app_notify, c.checkedAtStart ? 0 : 1);
+    EXPECT_EQ(w.controller().settings().app_notify, c.checkedAtStart ? 0 : 1);
     EXPECT_TRUE(h.messages.ShownIds().empty()) << "switching asks nothing";
 
     // Switched on now, a low battery is announced; switched off, it is not.

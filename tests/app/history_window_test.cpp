@@ -256,10 +256,10 @@ TEST(HistoryFromTheMainWindow, MenuOpensItAndPollsFeedIt) {
   QAction* item = FindCommand(w.menuBar(), ID_HISTORY);
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->text(), QStringLiteral("履歴...(&Y)"));
-  EXPECT_EQ(w.historyWindow(), nullptr) << "made when first asked for";
+  EXPECT_EQ(w.history().window(), nullptr) << "made when first asked for";
 
   item->trigger();
-  HistoryWindow* history = w.historyWindow();
+  HistoryWindow* history = w.history().window();
   ASSERT_NE(history, nullptr);
   EXPECT_TRUE(history->isVisible());
   EXPECT_FALSE(history->isModal());
@@ -275,7 +275,7 @@ TEST(HistoryFromTheMainWindow, MenuOpensItAndPollsFeedIt) {
   h.router.SetStatus(test::MakeStatus(5, 50, 1, 3));
   w.controller().StartWorker(WorkerOperation::StatusPoll);
   ASSERT_TRUE(h.Settle());
-  const std::vector<HistoryRecord> records = w.history().Records(0);
+  const std::vector<HistoryRecord> records = w.history().store()->Records(0);
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[0].battery_percent, 80);
   EXPECT_TRUE(records[1].IsGap());
@@ -284,7 +284,7 @@ TEST(HistoryFromTheMainWindow, MenuOpensItAndPollsFeedIt) {
   EXPECT_TRUE(Near(test::Grab(history->chart()), last, kAccent, 2)) << "a lone sample's dot";
 
   item->trigger();
-  EXPECT_EQ(w.historyWindow(), history) << "one window, raised again";
+  EXPECT_EQ(w.history().window(), history) << "one window, raised again";
 
   // The next start reads the file.
   h.window.reset();
@@ -295,7 +295,7 @@ TEST(HistoryFromTheMainWindow, MenuOpensItAndPollsFeedIt) {
   next.router.PushFetch(kLinkNoConnection);
   next.Open();
   ASSERT_TRUE(next.Settle());
-  EXPECT_EQ(next.window->history().Records(0).size(), 4u);
+  EXPECT_EQ(next.window->history().store()->Records(0).size(), 4u);
 }
 
 }  // namespace

@@ -198,8 +198,8 @@ TEST_F(MainWindowAccessibility, DetailButtonAndLinesFollowTheDetailArea) {
 
   o.window->ToggleDetailArea();
   EXPECT_EQ(o.window->GetDlgItem(IDC_DETAIL)->accessibleName(), QStringLiteral("詳細を閉じる"));
-  const auto& painted = o.window->controller().presentation.detailLines;
-  const QFontMetrics metrics(o.window->detailFont);
+  const auto& painted = o.window->controller().presentation().detailLines;
+  const QFontMetrics metrics(o.window->clientArea().detailFont());
   for (size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_TRUE(lines[i]->isVisible());
@@ -209,7 +209,7 @@ TEST_F(MainWindowAccessibility, DetailButtonAndLinesFollowTheDetailArea) {
     EXPECT_EQ(line->text(QAccessible::Name).toStdString(), painted[i]);
     // Over the painted line: at x 10 and the line's top in the detail area.
     EXPECT_EQ(lines[i]->geometry().topLeft(),
-              QPoint(MainWindow::kDetailLineX, 180 + MainWindow::kDetailLineTops[i]));
+              QPoint(ClientArea::kDetailLineX, 180 + ClientArea::kDetailLineTops[i]));
     EXPECT_EQ(lines[i]->height(), metrics.height());
   }
   EXPECT_EQ(lines[0]->text(), QStringLiteral("WAN側IPアドレス： 10.64.12.7"));
@@ -262,7 +262,7 @@ TEST_F(MainWindowAccessibility, DetailMnemonicStillOpensTheArea) {
   o.window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(o.window));
   QTest::keyClick(o.window, Qt::Key_D, Qt::AltModifier);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return o.window->detailOpen; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return o.window->detailOpen(); }, 5000));
   EXPECT_EQ(o.window->GetDlgItem(IDC_DETAIL)->accessibleName(), QStringLiteral("詳細を閉じる"));
 }
 

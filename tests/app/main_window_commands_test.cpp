@@ -98,17 +98,17 @@ TEST(MainWindowCommands, KeepTaskAsksBeforeSwitchingOnAndNotOff) {
   Choose(w, ID_TOGGLE_KEEP_TASK);
   EXPECT_EQ(h.messages.ShownIds(), std::vector<int>{161});
   EXPECT_FALSE(w.IsMenuChecked(ID_TOGGLE_KEEP_TASK));
-  EXPECT_EQ(w.controller().settings.app_keep_task, 0);
+  EXPECT_EQ(w.controller().settings().app_keep_task, 0);
 
   h.messages.QueueAnswer(MsgAnswer::Yes);
   Choose(w, ID_TOGGLE_KEEP_TASK);
   EXPECT_TRUE(w.IsMenuChecked(ID_TOGGLE_KEEP_TASK));
-  EXPECT_EQ(w.controller().settings.app_keep_task, 1);
+  EXPECT_EQ(w.controller().settings().app_keep_task, 1);
 
   Choose(w, ID_TOGGLE_KEEP_TASK);
   EXPECT_EQ(h.messages.ShownIds().size(), 2u) << "switching off asks nothing";
   EXPECT_FALSE(w.IsMenuChecked(ID_TOGGLE_KEEP_TASK));
-  EXPECT_EQ(w.controller().settings.app_keep_task, 0);
+  EXPECT_EQ(w.controller().settings().app_keep_task, 0);
   EXPECT_EQ(h.IniText().find("app_keep_task=1"), std::string::npos) << "saved only at the end";
 }
 
@@ -122,7 +122,7 @@ TEST(MainWindowCommands, StartupEntryFollowsTheSettingAtStartAndEachToggle) {
 
   Choose(w, ID_TOGGLE_STARTUP);
   EXPECT_FALSE(w.IsMenuChecked(ID_TOGGLE_STARTUP));
-  EXPECT_EQ(w.controller().settings.app_startup, 0);
+  EXPECT_EQ(w.controller().settings().app_startup, 0);
   Choose(w, ID_TOGGLE_STARTUP);
   EXPECT_TRUE(w.IsMenuChecked(ID_TOGGLE_STARTUP));
   EXPECT_EQ(h.startupShortcut, (std::vector<bool>{true, false, true}));
@@ -212,7 +212,7 @@ TEST(MainWindowCommands, TrayMenuTextsFollowTheWindow) {
   Choose(w, ID_HELP_ABOUT);
   EXPECT_EQ(h.dialogs.aboutRuns, 1);
   EXPECT_FALSE(exitEnabledDuringAbout);
-  EXPECT_TRUE(w.aboutClosed);
+  EXPECT_FALSE(w.aboutOpen());
   EXPECT_TRUE(h.trayIcon.ChooseMenuItem(kExit));
 }
 
@@ -233,17 +233,17 @@ TEST(MainWindowCommands, PositionFollowsMovesButNotWhileMinimisedAndIsSaved) {
   WindowHarness h("[application_info]\nwindow_pos_x=40\nwindow_pos_y=30\n");
   MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());
-  EXPECT_EQ(w.windowPos, QPoint(40, 30));
+  EXPECT_EQ(w.windowPos(), QPoint(40, 30));
   EXPECT_EQ(w.pos(), QPoint(40, 30));
   w.show();
   w.move(300, 200);
   test::ProcessPending();
-  EXPECT_EQ(w.windowPos, QPoint(300, 200));
+  EXPECT_EQ(w.windowPos(), QPoint(300, 200));
   w.showMinimized();
   test::ProcessPending();
   w.move(-32000, -32000);
   test::ProcessPending();
-  EXPECT_EQ(w.windowPos, QPoint(300, 200));
+  EXPECT_EQ(w.windowPos(), QPoint(300, 200));
   h.window.reset();
   const std::string ini = h.IniText();
   EXPECT_NE(ini.find("window_pos_x=300"), std::string::npos) << ini;
@@ -255,21 +255,21 @@ TEST(MainWindowCommands, OptionsFlowCopiesTheRecordAndPolls) {
   MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());
   const size_t polls = h.router.Count("fetch");
-  const std::string domain = w.controller().settings.connect_domain;
+  const std::string domain = w.controller().settings().connect_domain;
 
   h.CancelOptions();
   EXPECT_FALSE(w.RunOptionsDialog());
-  EXPECT_EQ(w.controller().settings.connect_domain, domain);
+  EXPECT_EQ(w.controller().settings().connect_domain, domain);
 
   h.AcceptOptions([](AppSettings& record) { record.connect_domain = "127.0.0.1:8080"; });
   Choose(w, ID_OPTIONS);
   ASSERT_TRUE(h.Settle());
-  EXPECT_EQ(w.controller().settings.connect_domain, "127.0.0.1:8080");
+  EXPECT_EQ(w.controller().settings().connect_domain, "127.0.0.1:8080");
   EXPECT_EQ(h.router.Count("fetch"), polls + 1) << "a poll right after";
   EXPECT_EQ(h.IniText().find("127.0.0.1:8080"), std::string::npos) << "not saved yet";
   ASSERT_EQ(h.dialogs.optionsRuns.size(), 2u);
   EXPECT_FALSE(h.dialogs.optionsRuns[1].setupMode);
-  EXPECT_FALSE(w.controller().optionsOpen);
+  EXPECT_FALSE(w.controller().dialogs().optionsOpen);
 
   // A second run while one is open does nothing.
   bool nested = true;
@@ -296,9 +296,9 @@ TEST(MainWindowCommands, SetupModeRetriesARefusedPasswordWithTheOldOneBack) {
   EXPECT_EQ(h.dialogs.optionsRuns[1].record.connect_rt_pw, "") << "the old password back";
   EXPECT_EQ(h.router.Count("password first-try"), 1u);
   EXPECT_EQ(h.router.Count("password second-try"), 1u);
-  EXPECT_EQ(w.controller().settings.connect_rt_pw, "second-try");
+  EXPECT_EQ(w.controller().settings().connect_rt_pw, "second-try");
   EXPECT_NE(h.IniText().find("connect_rt_pw="), std::string::npos) << "saved at once";
-  EXPECT_FALSE(w.controller().setupMode);
+  EXPECT_FALSE(w.controller().dialogs().setupMode);
 }
 
 TEST(MainWindowCommands, SetupModeSaveFailureSaysSoAndDoesNotPoll) {

@@ -1,5 +1,6 @@
 // The main window on desktops that differ: one that cannot minimise, mnemonics that clash
-// with nothing, and an end asked for while a dialog or box is open on the window.
+// with nothing, an end asked for while a dialog or box is open on the window, and a tray icon
+// that outlives the window.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -54,7 +55,7 @@ TEST(MainWindowDesktop, WhereMinimiseDoesNothingTheToggleHidesAndShowsAgain) {
     h.trayIcon.Click();
     ASSERT_TRUE(test::ProcessUntil([&] { return checks == 1; }));
     test::ProcessPending();
-    EXPECT_EQ(w.minimizeSupport, c.learnt);
+    EXPECT_EQ(w.minimizeSupport(), c.learnt);
     if (c.tookEffect) {
       EXPECT_TRUE(w.isMinimized());
     } else {
@@ -93,20 +94,42 @@ TEST(MainWindowDesktop, ARestoreBeforeTheCheckLeavesNothingToDecide) {
   QTest::qWait(MainWindow::kMinimizeCheckMs + 100);  // past the time of a second look
   EXPECT_EQ(checks, 0);
   EXPECT_TRUE(w.isVisible());
-  EXPECT_EQ(w.minimizeSupport, MainWindow::MinimizeSupport::Unknown);
+  EXPECT_EQ(w.minimizeSupport(), MainWindow::MinimizeSupport::Unknown);
 }
 
 TEST(MainWindowDesktop, WithoutATrayTheWindowIsNeverHidden) {
   WindowHarness h;
   h.trayIcon.SetAvailable(false);
+  h.minimizeTookEffect = [](const QWidget&) { return false; };  // nor can this desktop minimise
   MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());
   w.show();
-  w.minimizeSupport = MainWindow::MinimizeSupport::Missing;
-  w.OnCommand(ID_TRAY_RESTORE);
+  // The first request learns that minimising does nothing here; the second goes straight to
+  // where a hidden window would go.
+  for (int request = 0; request < 2; ++request) {
+    SCOPED_TRACE(request == 0 ? "learning" : "learnt");
+    w.OnCommand(ID_TRAY_RESTORE);
+    ASSERT_TRUE(test::ProcessUntil(
+        [&] { return w.minimizeSupport() == MainWindow::MinimizeSupport::Missing; }));
+    test::ProcessPending();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.isMinimized());
+  }
+}
+
+TEST(MainWindowDesktop, ATrayIconThatOutlivesTheWindowLeadsNowhere) {
+  WindowHarness h;
+  h.Open();
+  ASSERT_TRUE(h.Settle());
+  ASSERT_NE(h.trayIcon.Menu(), nullptr);
+  h.window.reset();
+  // The application's icon goes after the window: a click or a right click then reaches
+  // nothing of it.
+  EXPECT_EQ(h.trayIcon.Menu(), nullptr);
+  h.trayIcon.Click();
+  EXPECT_TRUE(h.trayIcon.OpenMenu().isEmpty());
   test::ProcessPending();
-  EXPECT_TRUE(w.isVisible());
-  EXPECT_FALSE(w.isMinimized());
+  EXPECT_FALSE(h.trayIcon.Visible());
 }
 
 TEST(MainWindowDesktop, EveryMnemonicIsUsedOnceWhereItIsPressed) {

@@ -105,7 +105,7 @@ TEST_F(MainWindowFailuresTest, SetupModeSaveThatFailsNamesTheFileAndCauseAndSave
   EXPECT_EQ(h.router.Count("password Fresh-pw_9"), 1u);
   EXPECT_EQ(LoadSettings(files, 0, 0).connect_rt_pw, "Fresh-pw_9") << "saved on the retry";
   EXPECT_EQ(h.router.Count("fetch"), 2u) << "the poll after a save that went through";
-  EXPECT_FALSE(w.controller().optionsOpen);
+  EXPECT_FALSE(w.controller().dialogs().optionsOpen);
 }
 
 TEST_F(MainWindowFailuresTest, SetupModeSaveLeftUnsavedKeepsThePasswordForTheSession) {
@@ -121,7 +121,7 @@ TEST_F(MainWindowFailuresTest, SetupModeSaveLeftUnsavedKeepsThePasswordForTheSes
   EXPECT_EQ(h.messages.ShownIds(), (std::vector<int>{151, 179}));
   EXPECT_EQ(h.router.Count("fetch"), 1u) << "no poll after a save that did not happen";
   EXPECT_EQ(h.IniText().find("connect_rt_pw"), std::string::npos);
-  EXPECT_EQ(w.controller().settings.connect_rt_pw, "Fresh-pw_9");
+  EXPECT_EQ(w.controller().settings().connect_rt_pw, "Fresh-pw_9");
 
   // The next command uses it.
   ASSERT_TRUE(Poll(h));
@@ -248,7 +248,7 @@ TEST_F(MainWindowFailuresTest, APasswordThatCannotBeSealedIsToldOnlyWhenTheFileL
     ASSERT_TRUE(SaveSettings(files, stored));
     MainWindow& w = h.Open();
     ASSERT_TRUE(h.Settle());
-    ASSERT_EQ(w.controller().settings.connect_rt_pw, "Stored-pw");
+    ASSERT_EQ(w.controller().settings().connect_rt_pw, "Stored-pw");
     if (changed) {
       h.AcceptOptions([](AppSettings& record) { record.connect_rt_pw = "Typed-pw"; });
       ASSERT_TRUE(w.RunOptionsDialog());

@@ -178,8 +178,8 @@ class MainWindowHostile : public ::testing::Test {
   Controller& controller() { return h.window->controller(); }
   NoticeBar& noticeBar() { return *h.window->GetDlgItemAs<NoticeBar>(IDC_NOTICE); }
   bool NoticeIs(int notice) {
-    return controller().noticeIndex == notice &&
-           noticeBar().text == QString::fromStdString(controller().noticeTexts.at(notice));
+    return controller().noticeIndex() == notice &&
+           noticeBar().text == QString::fromStdString(controller().NoticeText(notice));
   }
 
   // Runs the window until the run that began as operation `runs` + 1 has ended and its steps
@@ -225,7 +225,7 @@ class MainWindowHostile : public ::testing::Test {
     const Battery& battery = h.window->GetDlgItemAs<BatteryIndicator>(IDC_BATTERY)->model();
     const RadioAntenna& antenna = h.window->GetDlgItemAs<AntennaIndicator>(IDC_ANTENNA)->model();
     return !battery.unavailable && battery.percent == 80 && !antenna.unavailable &&
-           controller().presentation.detailLines[3] == "ファームウェアバージョン： 2.3.1";
+           controller().presentation().detailLines[3] == "ファームウェアバージョン： 2.3.1";
   }
 
   test::WindowHarness h;

@@ -56,7 +56,7 @@ TEST(MainWindowLayout, CollapsedAtStartExpandsBy95AndCollapsesAgain) {
     SCOPED_TRACE(step.height);
     // Paint first: every control sizes itself to its picture.
     w.RedrawControls();
-    EXPECT_EQ(w.detailOpen, step.open);
+    EXPECT_EQ(w.detailOpen(), step.open);
     EXPECT_EQ(w.clientArea().geometry(), QRect(0, menu, 320, step.height));
     EXPECT_EQ(w.size(), QSize(320, menu + step.height));
     EXPECT_EQ(w.minimumSize(), w.maximumSize()) << "fixed size";
@@ -73,7 +73,7 @@ TEST(MainWindowLayout, TextButtonsAreDisabledWhenExpandedAfterALongFailure) {
   MainWindow& w = h.Open();
   ASSERT_TRUE(h.Settle());
   w.show();
-  w.controller().longFailure = true;
+  w.controller().statusForTest().longFailure = true;
   w.ToggleDetailArea();
   for (int id : {IDC_STANDBY, IDC_REBOOT, IDC_CHECK}) {
     EXPECT_TRUE(w.GetDlgItem(id)->isVisible());
@@ -159,7 +159,7 @@ TEST(MainWindowLayout, IndicatorsAndDetailLinesShowTheStatus) {
     for (int x = 0; x < 9; ++x) darkLeft += qGray(detail.pixel(x, y)) < 80;
   }
   EXPECT_EQ(darkLeft, 0) << "nothing left of x 10";
-  EXPECT_EQ(w.controller().presentation.detailLines[0], "WAN側IPアドレス： 10.64.12.7");
+  EXPECT_EQ(w.controller().presentation().detailLines[0], "WAN側IPアドレス： 10.64.12.7");
 }
 
 TEST(MainWindowLayout, WindowCarriesItsTitleAndNoMaximise) {

@@ -79,10 +79,10 @@ TEST(MainWindowMemory, PollsLeaveNoMemoryBehind) {
 
   // The steps a poll's publishing takes on the UI thread, then its paint.
   const auto poll = [&](int i) {
-    controller.shownStatus = PollValues(i);
+    controller.statusForTest().shown = PollValues(i);
     controller.UpdateStatusView();
     controller.UpdateNotice();
-    window.PaintChanges();
+    window.paints().PaintNow();
     QCoreApplication::processEvents();
   };
   // The first rounds fill the caches (pictures, glyphs, the painter's buffers).
@@ -94,7 +94,7 @@ TEST(MainWindowMemory, PollsLeaveNoMemoryBehind) {
   // A leak of 32 bytes a poll would already break this bound.
   EXPECT_LT(after > before ? after - before : 0, 64u * 1024u) << before << " -> " << after;
   EXPECT_EQ(battery.count, 2000) << "every poll painted";
-  EXPECT_EQ(tray.tray().toolTip(), QString::fromStdString(controller.presentation.tipText));
+  EXPECT_EQ(tray.tray().toolTip(), QString::fromStdString(controller.presentation().tipText));
 }
 
 }  // namespace

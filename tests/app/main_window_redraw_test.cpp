@@ -82,7 +82,7 @@ struct Opened {
   }
   // What is due to be painted, painted now.
   void Paint() {
-    window->PaintChanges();
+    window->paints().PaintNow();
     test::ProcessPending();
   }
 };
@@ -93,7 +93,7 @@ struct Opened {
 void Open(Opened& o, bool detailOpen = false) {
   o.harness.router.SetStatus(test::MakeStatus());
   o.window = &o.harness.Open();
-  o.window->paintSettleMs = 60'000;
+  o.window->paints().SetSettleMs(60'000);
   ASSERT_TRUE(o.harness.Settle());
   if (detailOpen) o.window->ToggleDetailArea();
   o.window->show();
@@ -104,22 +104,22 @@ void Open(Opened& o, bool detailOpen = false) {
 TEST(MainWindowRedraw, TicksThatChangeNothingPaintNothing) {
   Opened o;
   ASSERT_NO_FATAL_FAILURE(Open(o));
-  o.window->paintSettleMs = 20;
+  o.window->paints().SetSettleMs(20);
   PaintCounter paints(*o.window);
   for (int tick = 0; tick < 5; ++tick) {
     o.window->controller().OnTimer(kTimerSecond);
-    EXPECT_FALSE(o.window->PaintPending());
+    EXPECT_FALSE(o.window->paints().Pending());
     test::ProcessPending();
   }
   EXPECT_EQ(paints.Controls(), 0);
   EXPECT_EQ(paints.ClientPaints(), 0);
 
   // A new notice waits for its settle time, then the notice bar alone is painted.
-  o.window->controller().appState.HandleEvent(AppState::PollStarted);
+  o.window->controller().appStateForTest().HandleEvent(AppState::PollStarted);
   o.window->controller().OnTimer(kTimerSecond);
-  EXPECT_TRUE(o.window->PaintPending());
+  EXPECT_TRUE(o.window->paints().Pending());
   ASSERT_TRUE(test::ProcessUntil([&] { return paints.Of(IDC_NOTICE) > 0; }));
-  EXPECT_FALSE(o.window->PaintPending());
+  EXPECT_FALSE(o.window->paints().Pending());
   EXPECT_EQ(paints.Of(IDC_NOTICE), 1);
   EXPECT_EQ(paints.Controls(), 1);
 }
@@ -128,14 +128,14 @@ TEST(MainWindowRedraw, AChangeTakenBackBeforeItsSettleTimeIsNeverPainted) {
   Opened o;
   ASSERT_NO_FATAL_FAILURE(Open(o));
   PaintCounter paints(*o.window);
-  Presentation& p = o.window->controller().presentation;
+  Presentation& p = o.window->controller().presentationForTest();
   const std::string shown = p.text;
   p.text = "取得中...";
   o.window->RedrawControls();
-  EXPECT_TRUE(o.window->PaintPending());
+  EXPECT_TRUE(o.window->paints().Pending());
   p.text = shown;
   o.window->RedrawControls();
-  EXPECT_FALSE(o.window->PaintPending());
+  EXPECT_FALSE(o.window->paints().Pending());
   o.Paint();
   EXPECT_EQ(paints.Controls(), 0);
   EXPECT_EQ(paints.ClientPaints(), 0);
@@ -150,7 +150,7 @@ TEST(MainWindowRedraw, APollWithTheValuesShownPaintsNothing) {
     SCOPED_TRACE(poll);
     // The notice says "fetching" while the poll runs and is back when it ends.
     ASSERT_TRUE(o.Poll(test::MakeStatus()));
-    EXPECT_FALSE(o.window->PaintPending());
+    EXPECT_FALSE(o.window->paints().Pending());
     o.Paint();
     EXPECT_EQ(paints.Controls(), 0);
     EXPECT_EQ(paints.ClientPaints(), 0);
@@ -171,7 +171,7 @@ TEST(MainWindowRedraw, APollChangingTheBatteryPaintsTheBatteryAlone) {
   const QRect battery = o.window->GetDlgItem(IDC_BATTERY)->geometry();
   EXPECT_TRUE((paints.ClientRegion() - QRegion(battery)).isEmpty())
       << "client area painted outside the battery";
-  EXPECT_FALSE(o.window->PaintPending());
+  EXPECT_FALSE(o.window->paints().Pending());
 }
 
 TEST(MainWindowRedraw, EachShownValueRepaintsItsOwnControl) {
@@ -201,10 +201,10 @@ TEST(MainWindowRedraw, EachShownValueRepaintsItsOwnControl) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     paints.Reset();
-    c.change(o.window->controller().presentation);
+    c.change(o.window->controller().presentationForTest());
     o.window->RedrawControls();
     o.window->InvalidateDetail();
-    EXPECT_EQ(o.window->PaintPending(), c.control != 0);
+    EXPECT_EQ(o.window->paints().Pending(), c.control != 0);
     o.Paint();
     if (c.control != 0) {
       EXPECT_EQ(paints.Of(c.control), 1);
@@ -219,7 +219,7 @@ TEST(MainWindowRedraw, EachShownValueRepaintsItsOwnControl) {
 
     paints.Reset();
     o.window->RedrawControls();
-    EXPECT_FALSE(o.window->PaintPending());
+    EXPECT_FALSE(o.window->paints().Pending());
     o.Paint();
     EXPECT_EQ(paints.Controls(), 0) << "drawn again with nothing new";
   }
@@ -235,7 +235,7 @@ TEST(MainWindowRedraw, ADetailLineThatChangesRepaintsItsBandAlone) {
   test::ProcessPending();
   EXPECT_EQ(paints.Controls(), 0) << "the detail area's buttons were painted";
   EXPECT_GE(paints.ClientPaints(), 1);
-  EXPECT_EQ(paints.ClientRegion(), QRegion(o.window->DetailLineRect(3)));
+  EXPECT_EQ(paints.ClientRegion(), QRegion(o.window->clientArea().DetailLineRect(3)));
 
   paints.Reset();
   ASSERT_TRUE(o.Poll(status));
@@ -248,7 +248,7 @@ TEST(MainWindowRedraw, AControlChangedDirectlyIsPutRightAtTheNextRedraw) {
   Opened o;
   ASSERT_NO_FATAL_FAILURE(Open(o));
   auto* antenna = static_cast<AntennaIndicator*>(o.window->GetDlgItem(IDC_ANTENNA));
-  const int32_t shown = o.window->controller().presentation.antenna.level;
+  const int32_t shown = o.window->controller().presentation().antenna.level;
   const int32_t other = shown == 0 ? 1 : 0;
   PaintCounter paints(*o.window);
 
@@ -269,7 +269,7 @@ TEST(MainWindowRedraw, AControlChangedDirectlyIsPutRightAtTheNextRedraw) {
   antenna->model().level = other;
   o.window->RedrawControls();
   EXPECT_EQ(antenna->model().level, shown);
-  EXPECT_FALSE(o.window->PaintPending());
+  EXPECT_FALSE(o.window->paints().Pending());
 
   // A paint of part of the control with another value leaves the screen mixed: the whole
   // control is painted again.
@@ -277,7 +277,7 @@ TEST(MainWindowRedraw, AControlChangedDirectlyIsPutRightAtTheNextRedraw) {
   antenna->repaint(QRect(0, 0, 10, 10));
   EXPECT_EQ(paints.Of(IDC_ANTENNA), 1);
   o.window->RedrawControls();
-  EXPECT_TRUE(o.window->PaintPending());
+  EXPECT_TRUE(o.window->paints().Pending());
   o.Paint();
   EXPECT_EQ(paints.Of(IDC_ANTENNA), 2);
   EXPECT_TRUE(antenna->ShowsCurrentValues());
@@ -300,14 +300,14 @@ TEST(MainWindowRedraw, AWindowAwayWaitsForNothingAndPaintsTheChangesWhenBack) {
     auto* battery = static_cast<BatteryIndicator*>(o.window->GetDlgItem(IDC_BATTERY));
     c.away(*o.window);
     test::ProcessPending();
-    o.window->controller().presentation.battery.percent -= 1;
+    o.window->controller().presentationForTest().battery.percent -= 1;
     o.window->RedrawControls();
-    EXPECT_FALSE(o.window->PaintPending()) << "a timer ran for a window nobody sees";
+    EXPECT_FALSE(o.window->paints().Pending()) << "a timer ran for a window nobody sees";
     EXPECT_FALSE(battery->ShowsCurrentValues());
 
     c.back(*o.window);
     ASSERT_TRUE(test::ProcessUntil([&] { return battery->ShowsCurrentValues(); }));
-    EXPECT_FALSE(o.window->PaintPending());
+    EXPECT_FALSE(o.window->paints().Pending());
   }
 }
 

@@ -243,13 +243,13 @@ TEST_P(ThemeContrastTest, MainWindowTexts) {
   // The four detail lines, on the detail area.
   QWidget& client = w.clientArea();
   const QImage with = Rgb(client.grab());
-  auto& lines = w.controller().presentation.detailLines;
+  auto& lines = w.controller().presentationForTest().detailLines;
   const auto kept = lines;
   for (auto& line : lines) line.clear();
   const QImage without = Rgb(client.grab());
   lines = kept;
   for (size_t i = 0; i < lines.size(); ++i) {
-    const QRect line(MainWindow::kDetailLineX, 180 + MainWindow::kDetailLineTops[i], 300, 14);
+    const QRect line(ClientArea::kDetailLineX, 180 + ClientArea::kDetailLineTops[i], 300, 14);
     samples.push_back({"detail line " + lines[i], TextContrast(with, without, line)});
   }
   // The program's name on the panel.

@@ -121,10 +121,10 @@ struct Machine {
 
   // Puts the machine in `state` with the outcome flags all `flags`, the window logs cleared.
   void Enter(int32_t state, bool flags) {
-    controller.appState.owner = nullptr;
-    controller.appState.SetState(state);
-    SetOutcomeFlags(controller.appState, flags);
-    controller.appState.owner = &controller;
+    controller.appStateForTest().owner = nullptr;
+    controller.appStateForTest().SetState(state);
+    SetOutcomeFlags(controller.appStateForTest(), flags);
+    controller.appStateForTest().owner = &controller;
     view.controlLog.clear();
   }
 };
@@ -136,9 +136,9 @@ TEST(AppStateTest, EveryEventInEveryState) {
         SCOPED_TRACE("event " + std::to_string(event) + " in state " + std::to_string(state) +
                      ", outcome flags " + (before ? "set" : "clear"));
         Machine m;
-        m.controller.statusStale = false;
+        m.controller.statusForTest().stale = false;
         m.Enter(state, before);
-        AppState& s = m.controller.appState;
+        AppState& s = m.controller.appStateForTest();
 
         s.HandleEvent(event);
 
@@ -199,8 +199,8 @@ TEST(AppStateTest, OwnerSeesTheOldStateDuringTheWindowUpdate) {
 TEST(AppStateTest, StaleStatusOnlyDisablesTheDetailButtonsOnEveryChange) {
   for (bool longFailure : {false, true}) {
     Machine m;
-    m.controller.statusStale = !longFailure;
-    m.controller.longFailure = longFailure;
+    m.controller.statusForTest().stale = !longFailure;
+    m.controller.statusForTest().longFailure = longFailure;
     const std::vector<std::string> disable = {"enable 1004 0", "enable 1005 0", "enable 1007 0"};
     const std::vector<std::pair<int32_t, int32_t>> changes = {{S::Idle, S::Rebooting},
                                                               {S::Rebooting, S::Idle},
@@ -209,7 +209,7 @@ TEST(AppStateTest, StaleStatusOnlyDisablesTheDetailButtonsOnEveryChange) {
                                                               {S::Idle, S::Initial}};
     for (auto [from, to] : changes) {
       m.Enter(from, false);
-      m.controller.appState.SetState(to);
+      m.controller.appStateForTest().SetState(to);
       EXPECT_EQ(m.view.controlLog, disable) << from << " -> " << to;
     }
   }
@@ -217,10 +217,10 @@ TEST(AppStateTest, StaleStatusOnlyDisablesTheDetailButtonsOnEveryChange) {
 
 TEST(AppStateTest, AfterASuccessfulStandbyOnlyReloadIsEnabledAgain) {
   Machine m;
-  m.controller.statusStale = false;
-  m.controller.standbyPhase = 2;
+  m.controller.statusForTest().stale = false;
+  m.controller.runsForTest().standbyPhase = 2;
   m.Enter(S::StandingBy, false);
-  m.controller.appState.HandleEvent(S::StandbyFailed);
+  m.controller.appStateForTest().HandleEvent(S::StandbyFailed);
   EXPECT_EQ(m.view.controlLog, ExpectedButtons(S::StandingBy, S::Idle, true));
 }
 

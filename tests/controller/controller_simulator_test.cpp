@@ -36,11 +36,11 @@ class ControllerSimulatorTest : public ::testing::Test {
     simulator.SetState(state);
     client = std::make_unique<RouterClient>(simulator.hostText(), simulator.hostText());
     c = std::make_unique<Controller>(view, *client, clock);
-    c->settings.connect_domain = simulator.hostText();
-    c->settings.connect_user = state.remoteUser;
-    c->settings.connect_pass = state.remotePassword;
-    c->settings.connect_rt_pw = "admin-pw";
-    c->settings.reload_cycle = 0;
+    c->settings().connect_domain = simulator.hostText();
+    c->settings().connect_user = state.remoteUser;
+    c->settings().connect_pass = state.remotePassword;
+    c->settings().connect_rt_pw = "admin-pw";
+    c->settings().reload_cycle = 0;
   }
 
   void Pump() { ASSERT_TRUE(view.Pump(*c)) << "a run did not end"; }
@@ -60,29 +60,29 @@ class ControllerSimulatorTest : public ::testing::Test {
 TEST_F(ControllerSimulatorTest, PollsCommandsAndACheckAgainstTheRouter) {
   c->Start();
   Pump();
-  ASSERT_EQ(c->appState.current, S::Idle);
-  EXPECT_TRUE(c->everFetched);
-  EXPECT_EQ(c->noticeIndex, 0);
-  EXPECT_EQ(c->presentation.battery.percent, 80);
-  EXPECT_FALSE(c->presentation.battery.unavailable);
-  EXPECT_EQ(c->presentation.state, 2);
-  EXPECT_EQ(c->presentation.detailLines[3], "ファームウェアバージョン： 2.3.1");
-  EXPECT_EQ(c->presentation.detailLines[2], "ドメイン名：　wimax.example.ne.jp");
+  ASSERT_EQ(c->appState().current, S::Idle);
+  EXPECT_TRUE(c->status().everFetched);
+  EXPECT_EQ(c->noticeIndex(), 0);
+  EXPECT_EQ(c->presentation().battery.percent, 80);
+  EXPECT_FALSE(c->presentation().battery.unavailable);
+  EXPECT_EQ(c->presentation().state, 2);
+  EXPECT_EQ(c->presentation().detailLines[3], "ファームウェアバージョン： 2.3.1");
+  EXPECT_EQ(c->presentation().detailLines[2], "ドメイン名：　wimax.example.ne.jp");
   EXPECT_TRUE(view.controls[IDC_SWITCH].shown);
 
   c->OnButton(IDC_SWITCH);
   Pump();
   EXPECT_TRUE(Received(simulator, "POST /index.cgi/info_btn_priority"));
-  EXPECT_EQ(c->appState.current, S::Switching);
+  EXPECT_EQ(c->appState().current, S::Switching);
   Tick();  // settles
-  EXPECT_EQ(c->appState.current, S::Idle);
-  EXPECT_FALSE(c->appState.switchFailed);
+  EXPECT_EQ(c->appState().current, S::Idle);
+  EXPECT_FALSE(c->appState().switchFailed);
 
   const size_t before = simulator.requests().size();
   Tick();  // the next poll
   EXPECT_GT(simulator.requests().size(), before);
-  EXPECT_EQ(c->appState.current, S::Idle);
-  EXPECT_FALSE(c->appState.pollFailed);
+  EXPECT_EQ(c->appState().current, S::Idle);
+  EXPECT_FALSE(c->appState().pollFailed);
 
   c->OnButton(IDC_CHECK);
   Pump();
@@ -92,17 +92,17 @@ TEST_F(ControllerSimulatorTest, PollsCommandsAndACheckAgainstTheRouter) {
   simulator.SetFault(sim::Fault::Refuse);
   Tick();
   Tick();
-  EXPECT_TRUE(c->appState.pollFailed);
-  EXPECT_EQ(c->noticeIndex, 3);  // the last values stay, marked as possibly old
-  EXPECT_EQ(c->presentation.battery.percent, 80);
+  EXPECT_TRUE(c->appState().pollFailed);
+  EXPECT_EQ(c->noticeIndex(), 3);  // the last values stay, marked as possibly old
+  EXPECT_EQ(c->presentation().battery.percent, 80);
 
   simulator.SetFault(sim::Fault::None);
   Tick();
-  EXPECT_FALSE(c->appState.pollFailed);
+  EXPECT_FALSE(c->appState().pollFailed);
   c->OnButton(IDC_STANDBY);
   Pump();
   EXPECT_TRUE(Received(simulator, "POST /index.cgi/info_btn_standby"));
-  EXPECT_EQ(c->standbyPhase, 2);
+  EXPECT_EQ(c->runs().standbyPhase, 2);
   Tick();
   EXPECT_EQ(view.endDialogs, 1);
 }

@@ -55,22 +55,22 @@ class ControllerTest : public ::testing::Test {
   void PumpUntilRouterCalls(size_t calls) {
     ASSERT_TRUE(view.PumpUntil([&] { return router.calls().size() >= calls; }));
   }
-  int Notice() const { return c->noticeIndex; }
-  const std::string& NoticeText() const { return c->presentation.text; }
+  int Notice() const { return c->noticeIndex(); }
+  const std::string& NoticeText() const { return c->presentation().text; }
   bool Enabled(int id) { return view.controls[id].enabled; }
   bool Shown(int id) { return view.controls[id].shown; }
 };
 
 TEST_F(ControllerTest, StartShowsFetchingThenPlaceholdersWhenTheFirstPollFails) {
-  c->settings.connect_user = "remote";
-  c->settings.connect_pass = "secret";
+  c->settings().connect_user = "remote";
+  c->settings().connect_pass = "secret";
   router.Hold();
   c->Start();
   EXPECT_EQ(NoticeText(), "取得中...");
-  EXPECT_EQ(c->presentation.detailLines, (std::array<std::string, 4>{}));
-  EXPECT_TRUE(c->presentation.antenna.unavailable);
-  EXPECT_TRUE(c->presentation.battery.unavailable);
-  EXPECT_EQ(c->presentation.tipText, kFailed);
+  EXPECT_EQ(c->presentation().detailLines, (std::array<std::string, 4>{}));
+  EXPECT_TRUE(c->presentation().antenna.unavailable);
+  EXPECT_TRUE(c->presentation().battery.unavailable);
+  EXPECT_EQ(c->presentation().tipText, kFailed);
   EXPECT_EQ(view.controlLog,
             (std::vector<std::string>{"enable 1004 0", "enable 1005 0", "enable 1007 0"}));
   EXPECT_EQ(view.timers, (std::map<int, bool>{{kTimerLayout, true}}));
@@ -85,14 +85,14 @@ TEST_F(ControllerTest, StartShowsFetchingThenPlaceholdersWhenTheFirstPollFails) 
   EXPECT_EQ(call.host, std::nullopt);  // the router's well-known host
   EXPECT_EQ(call.user, "remote");
   EXPECT_EQ(call.password, "secret");
-  EXPECT_EQ(c->appState.current, S::Idle);
+  EXPECT_EQ(c->appState().current, S::Idle);
   EXPECT_EQ(Notice(), 4);
-  EXPECT_EQ(c->presentation.detailLines,
+  EXPECT_EQ(c->presentation().detailLines,
             (std::array<std::string, 4>{"WAN側IPアドレス： -", "WiFi WAN側連動：　-",
                                         "ドメイン名：　-", "ファームウェアバージョン： -"}));
-  EXPECT_TRUE(c->presentation.antenna.unavailable);
-  EXPECT_TRUE(c->presentation.battery.unavailable);
-  EXPECT_EQ(c->presentation.state, -1);
+  EXPECT_TRUE(c->presentation().antenna.unavailable);
+  EXPECT_TRUE(c->presentation().battery.unavailable);
+  EXPECT_EQ(c->presentation().state, -1);
   EXPECT_EQ(view.focus, IDC_RELOAD);
   EXPECT_TRUE(Enabled(IDC_RELOAD));
   for (int id : {IDC_SWITCH, IDC_REBOOT, IDC_STANDBY, IDC_CHECK}) EXPECT_FALSE(Enabled(id)) << id;
@@ -102,33 +102,33 @@ TEST_F(ControllerTest, StartShowsFetchingThenPlaceholdersWhenTheFirstPollFails) 
 }
 
 TEST_F(ControllerTest, FirstGoodPollShowsValuesOffersFirmwareOnceAndWarnsOfLowBattery) {
-  c->settings.connect_domain = "127.0.0.1:8080";
+  c->settings().connect_domain = "127.0.0.1:8080";
   view.answers[108] = MsgAnswer::Yes;
   StartWith(test::MakeStatus(15, 2, 1));
 
   EXPECT_EQ(router.calls().at(0).host, "127.0.0.1:8080");
   EXPECT_EQ(view.messages, (std::vector<int>{108, 163}));
   EXPECT_EQ(view.urls, (std::vector<std::string>{"http://127.0.0.1:8080/index.cgi/fw_main"}));
-  EXPECT_EQ(c->presentation.detailLines,
+  EXPECT_EQ(c->presentation().detailLines,
             (std::array<std::string, 4>{"WAN側IPアドレス： 10.64.12.7", "WiFi WAN側連動：　有効",
                                         "ドメイン名：　wimax.example.ne.jp",
                                         "ファームウェアバージョン： 2.3.1"}));
-  const AntennaValues& antenna = c->presentation.antenna;
+  const AntennaValues& antenna = c->presentation().antenna;
   EXPECT_EQ(std::tuple(antenna.level, antenna.connected, antenna.unavailable),
             std::tuple(5, true, false));
-  const BatteryValues& battery = c->presentation.battery;
+  const BatteryValues& battery = c->presentation().battery;
   EXPECT_EQ(std::tuple(battery.level, battery.percent, battery.charging, battery.unavailable),
             std::tuple(1, 15, false, false));
-  EXPECT_EQ(c->presentation.state, 2);
+  EXPECT_EQ(c->presentation().state, 2);
   EXPECT_TRUE(Shown(IDC_SWITCH));
   for (int id : {IDC_RELOAD, IDC_SWITCH, IDC_REBOOT, IDC_STANDBY, IDC_CHECK}) {
     EXPECT_TRUE(Enabled(id)) << id;
   }
   EXPECT_EQ(Notice(), 2);  // the firmware notice comes before the battery's
   EXPECT_EQ(
-      c->presentation.tipText,
+      c->presentation().tipText,
       "接続状態： WiMAX\n通信強度： 強い\nバッテリ残量： 15％\nバッテリ残量が低下しています。");
-  EXPECT_EQ(c->presentation.trayIconId, 293);
+  EXPECT_EQ(c->presentation().trayIconId, 293);
   EXPECT_EQ(view.trayIcons.back(), 293);
 
   Tick(21);  // the next periodic poll: no second offer, no second warning
@@ -152,10 +152,10 @@ TEST_F(ControllerTest, FirmwarePageAddress) {
     test::RecordingView view2;
     test::FakeRouter router2;
     Controller c2(view2, router2, clock2);
-    c2.settings.connect_domain = k.connectDomain;
-    c2.settings.router_host = k.routerHost;
-    c2.settings.connect_user = "user";
-    c2.settings.connect_pass = "pass";
+    c2.settings().connect_domain = k.connectDomain;
+    c2.settings().router_host = k.routerHost;
+    c2.settings().connect_user = "user";
+    c2.settings().connect_pass = "pass";
     view2.answers[108] = MsgAnswer::Yes;
     router2.SetStatus(test::MakeStatus(80, 2, 1));
     c2.Start();
@@ -231,7 +231,7 @@ TEST(ControllerScheduleTest, PollsFollowTheReloadCycle) {
     test::RecordingView view;
     test::FakeRouter router;
     Controller c(view, router, clock);
-    c.settings.reload_cycle = k.reloadCycle;
+    c.settings().reload_cycle = k.reloadCycle;
     const int64_t start = clock.Now();
     c.Start();
     ASSERT_TRUE(view.Pump(c));
@@ -248,7 +248,7 @@ TEST(ControllerScheduleTest, PollsFollowTheReloadCycle) {
 }
 
 TEST_F(ControllerTest, NegativeReloadCycleMeansNoPeriodicPoll) {
-  c->settings.reload_cycle = -1;  // 4294967 seconds
+  c->settings().reload_cycle = -1;  // 4294967 seconds
   Start();
   Tick(4294967);
   EXPECT_EQ(router.Count("fetch"), 1u);
@@ -259,7 +259,7 @@ TEST_F(ControllerTest, NegativeReloadCycleMeansNoPeriodicPoll) {
 }
 
 TEST_F(ControllerTest, NoPollBeforeTheFirstEndsAndNoneWhileOneRuns) {
-  c->settings.reload_cycle = 0;
+  c->settings().reload_cycle = 0;
   router.Hold();
   c->Start();
   PumpUntilRouterCalls(1);
@@ -276,7 +276,7 @@ TEST_F(ControllerTest, NoPollBeforeTheFirstEndsAndNoneWhileOneRuns) {
   clock.Advance(1);
   c->OnTimer(kTimerSecond);  // starts the second poll; it hangs in the router
   PumpUntilRouterCalls(2);
-  EXPECT_EQ(c->appState.current, S::Polling);
+  EXPECT_EQ(c->appState().current, S::Polling);
   clock.Advance(5);
   c->OnTimer(kTimerSecond);
   c->OnButton(IDC_RELOAD);  // reload only works in Idle
@@ -289,61 +289,61 @@ TEST_F(ControllerTest, NoPollBeforeTheFirstEndsAndNoneWhileOneRuns) {
 }
 
 TEST_F(ControllerTest, StatusLostAfter300SecondsWithoutAGoodPoll) {
-  c->settings.reload_cycle = -1;
+  c->settings().reload_cycle = -1;
   router.PushFetch(kLinkNoConnection);
   Start();
   clock.Advance(300);
   router.PushFetch(kLinkNoConnection);
   Press(IDC_RELOAD);
-  EXPECT_FALSE(c->longFailure);  // exactly 300 s is not yet longer than the time-out
+  EXPECT_FALSE(c->status().longFailure);  // exactly 300 s is not yet longer than the time-out
   EXPECT_EQ(Notice(), 4);
 
   clock.Advance(1);
   view.controlLog.clear();
   router.PushFetch(kLinkNoConnection);
   Press(IDC_RELOAD);
-  EXPECT_TRUE(c->appState.statusTimedOut);
-  EXPECT_TRUE(c->longFailure);
+  EXPECT_TRUE(c->appState().statusTimedOut);
+  EXPECT_TRUE(c->status().longFailure);
   EXPECT_FALSE(Shown(IDC_SWITCH));
-  EXPECT_EQ(c->presentation.state, -1);
+  EXPECT_EQ(c->presentation().state, -1);
   EXPECT_EQ(Notice(), 4);
-  EXPECT_EQ(c->presentation.tipText, kFailed);
+  EXPECT_EQ(c->presentation().tipText, kFailed);
 
   // A good poll brings everything back.
   router.SetStatus(test::MakeStatus(80, 1));
   Press(IDC_RELOAD);
-  EXPECT_FALSE(c->longFailure);
-  EXPECT_FALSE(c->appState.statusTimedOut);
+  EXPECT_FALSE(c->status().longFailure);
+  EXPECT_FALSE(c->appState().statusTimedOut);
   EXPECT_TRUE(Shown(IDC_SWITCH));
-  EXPECT_EQ(c->presentation.state, 1);
+  EXPECT_EQ(c->presentation().state, 1);
   EXPECT_EQ(Notice(), 0);
-  EXPECT_EQ(c->presentation.detailLines[0], "WAN側IPアドレス： 10.64.12.7");
+  EXPECT_EQ(c->presentation().detailLines[0], "WAN側IPアドレス： 10.64.12.7");
 }
 
 TEST_F(ControllerTest, FailedPollAfterSuccessesKeepsValuesUntilTheStatusIsLost) {
-  c->settings.reload_cycle = -1;
+  c->settings().reload_cycle = -1;
   StartWith(test::MakeStatus(80, 2));
   clock.Advance(100);
   router.PushFetch(kLinkBadStatus);
   Press(IDC_RELOAD);  // stale from now on
   EXPECT_EQ(Notice(), 3);
-  EXPECT_EQ(c->presentation.detailLines[2], "ドメイン名：　wimax.example.ne.jp");
-  EXPECT_FALSE(c->presentation.battery.unavailable);
+  EXPECT_EQ(c->presentation().detailLines[2], "ドメイン名：　wimax.example.ne.jp");
+  EXPECT_FALSE(c->presentation().battery.unavailable);
   EXPECT_FALSE(Enabled(IDC_REBOOT));
 
   clock.Advance(301);
   router.PushFetch(kLinkBadStatus);
   Press(IDC_RELOAD);
   EXPECT_EQ(Notice(), 4);
-  EXPECT_EQ(c->presentation.detailLines[2], "ドメイン名：　-");
-  EXPECT_TRUE(c->presentation.battery.unavailable);
-  EXPECT_TRUE(c->presentation.antenna.unavailable);
-  EXPECT_TRUE(c->presentation.antenna.connected);  // its last trusted value
+  EXPECT_EQ(c->presentation().detailLines[2], "ドメイン名：　-");
+  EXPECT_TRUE(c->presentation().battery.unavailable);
+  EXPECT_TRUE(c->presentation().antenna.unavailable);
+  EXPECT_TRUE(c->presentation().antenna.connected);  // its last trusted value
 }
 
 TEST_F(ControllerTest, RebootAsksFirstAndSettlesAfter60Seconds) {
-  c->settings.reload_cycle = 0;
-  c->settings.connect_rt_pw = "admin-pw";
+  c->settings().reload_cycle = 0;
+  c->settings().connect_rt_pw = "admin-pw";
   StartWith(test::MakeStatus(80, 2));
 
   view.answers[110] = MsgAnswer::Cancel;
@@ -355,16 +355,16 @@ TEST_F(ControllerTest, RebootAsksFirstAndSettlesAfter60Seconds) {
   ASSERT_EQ(router.Count("command"), 1u);
   EXPECT_EQ(router.calls().back().kind, kCommandReboot);
   EXPECT_EQ(router.calls().back().adminPassword, "admin-pw");
-  EXPECT_EQ(c->appState.current, S::Rebooting);
+  EXPECT_EQ(c->appState().current, S::Rebooting);
   EXPECT_EQ(Notice(), 7);
   for (int id : {IDC_RELOAD, IDC_SWITCH, IDC_REBOOT, IDC_STANDBY, IDC_CHECK}) {
     EXPECT_FALSE(Enabled(id)) << id;
   }
   for (int i = 0; i < 60; ++i) Tick();
-  EXPECT_EQ(c->appState.current, S::Rebooting);
+  EXPECT_EQ(c->appState().current, S::Rebooting);
   EXPECT_EQ(router.Count("fetch"), 1u);  // no poll while the router restarts
   Tick();
-  EXPECT_EQ(c->appState.current, S::Idle);
+  EXPECT_EQ(c->appState().current, S::Idle);
   EXPECT_TRUE(Enabled(IDC_RELOAD));
   EXPECT_TRUE(Enabled(IDC_REBOOT));
   Tick();
@@ -389,13 +389,13 @@ TEST_F(ControllerTest, FailedCommandsShowTheirNoticeUntilTheNextPoll) {
     router2.PushCheck(kLinkNoConnection);
     c2.OnButton(k.button);
     ASSERT_TRUE(view2.Pump(c2));
-    EXPECT_EQ(c2.appState.current, S::Idle) << k.button;
-    EXPECT_EQ(c2.noticeIndex, k.notice) << k.button;
-    EXPECT_EQ(c2.standbyPhase, 0);
+    EXPECT_EQ(c2.appState().current, S::Idle) << k.button;
+    EXPECT_EQ(c2.noticeIndex(), k.notice) << k.button;
+    EXPECT_EQ(c2.runs().standbyPhase, 0);
     EXPECT_EQ(view2.endDialogs, 0);
     c2.OnButton(IDC_RELOAD);
     ASSERT_TRUE(view2.Pump(c2));
-    EXPECT_EQ(c2.noticeIndex, 0) << k.button;
+    EXPECT_EQ(c2.noticeIndex(), 0) << k.button;
   }
 }
 
@@ -419,7 +419,7 @@ TEST_F(ControllerTest, SwitchAndCheckSettleAtTheNextSecondAndRecordALateResult) 
     test::RecordingView view2;
     test::FakeRouter router2;
     Controller c2(view2, router2, clock2);
-    c2.settings.reload_cycle = -1;
+    c2.settings().reload_cycle = -1;
     router2.SetStatus(test::MakeStatus(80, 2));
     c2.Start();
     ASSERT_TRUE(view2.Pump(c2));
@@ -429,17 +429,17 @@ TEST_F(ControllerTest, SwitchAndCheckSettleAtTheNextSecondAndRecordALateResult) 
     c2.OnButton(k.button);
     ASSERT_TRUE(view2.PumpUntil([&] { return router2.calls().size() == 2; }));
     const int32_t busy = k.button == IDC_SWITCH ? S::Switching : S::Checking;
-    EXPECT_EQ(c2.appState.current, busy);
+    EXPECT_EQ(c2.appState().current, busy);
     c2.OnTimer(kTimerSecond);  // same second
-    EXPECT_EQ(c2.appState.current, busy);
+    EXPECT_EQ(c2.appState().current, busy);
     clock2.Advance(1);
     c2.OnTimer(kTimerSecond);
-    EXPECT_EQ(c2.appState.current, S::Idle);
-    EXPECT_EQ(c2.noticeIndex, 0);
+    EXPECT_EQ(c2.appState().current, S::Idle);
+    EXPECT_EQ(c2.noticeIndex(), 0);
     router2.Release();
     ASSERT_TRUE(view2.Pump(c2));
-    EXPECT_EQ(c2.appState.current, S::Idle);
-    EXPECT_EQ(c2.noticeIndex, k.notice);
+    EXPECT_EQ(c2.appState().current, S::Idle);
+    EXPECT_EQ(c2.noticeIndex(), k.notice);
     EXPECT_EQ(view2.messages, k.messages);
   }
 }
@@ -448,8 +448,8 @@ TEST_F(ControllerTest, RefusalReportedWhileTheCheckRunsAsksForThePassword) {
   StartWith(test::MakeStatus(80, 2));
   router.PushCheck(kLinkRefused);
   Press(IDC_CHECK);
-  EXPECT_EQ(c->appState.current, S::Idle);
-  EXPECT_TRUE(c->appState.checkFailed);
+  EXPECT_EQ(c->appState().current, S::Idle);
+  EXPECT_TRUE(c->appState().checkFailed);
   EXPECT_EQ(Notice(), 5);  // the check's failure does not select "wrong password"
 }
 
@@ -473,30 +473,30 @@ TEST_F(ControllerTest, PrioritySwitchKindFollowsTheConnection) {
 }
 
 TEST_F(ControllerTest, StandbyEndsTheProgramAtTheNextTickEvenWhenKeptInTheTray) {
-  c->settings.app_keep_task = 1;
+  c->settings().app_keep_task = 1;
   StartWith(test::MakeStatus(80, 2));
   router.Hold();
   c->OnButton(IDC_STANDBY);
   PumpUntilRouterCalls(2);
   EXPECT_EQ(Notice(), 8);
-  EXPECT_EQ(c->standbyPhase, 1);
+  EXPECT_EQ(c->runs().standbyPhase, 1);
   router.Release();
   Pump();
 
   EXPECT_EQ(router.calls().back().kind, kCommandStandby);
   EXPECT_EQ(view.messages, (std::vector<int>{111}));
-  EXPECT_EQ(c->appState.current, S::StandingBy);
-  EXPECT_EQ(c->standbyPhase, 2);
+  EXPECT_EQ(c->appState().current, S::StandingBy);
+  EXPECT_EQ(c->runs().standbyPhase, 2);
   EXPECT_FALSE(Shown(IDC_SWITCH));
-  EXPECT_EQ(c->presentation.state, -1);
-  EXPECT_EQ(c->presentation.detailLines[0], "WAN側IPアドレス： -");
-  EXPECT_TRUE(c->presentation.antenna.unavailable);
-  EXPECT_TRUE(c->presentation.battery.unavailable);
-  EXPECT_EQ(c->presentation.tipText, "休止状態中");
+  EXPECT_EQ(c->presentation().state, -1);
+  EXPECT_EQ(c->presentation().detailLines[0], "WAN側IPアドレス： -");
+  EXPECT_TRUE(c->presentation().antenna.unavailable);
+  EXPECT_TRUE(c->presentation().battery.unavailable);
+  EXPECT_EQ(c->presentation().tipText, "休止状態中");
   EXPECT_EQ(view.endDialogs, 0);
   Tick();
   EXPECT_EQ(view.endDialogs, 1);
-  EXPECT_EQ(c->standbyPhase, 0);
+  EXPECT_EQ(c->runs().standbyPhase, 0);
   Tick();
   EXPECT_EQ(view.endDialogs, 1);
 }
@@ -537,16 +537,18 @@ TEST_F(ControllerTest, RefusedCommandIsReaskedOnce) {
     test::RecordingView view2;
     test::FakeRouter router2;
     Controller c2(view2, router2, clock2);
-    c2.settings.reload_cycle = -1;
+    c2.settings().reload_cycle = -1;
     router2.SetStatus(test::MakeStatus(80, 2));
     c2.Start();
     ASSERT_TRUE(view2.Pump(c2));
     for (LinkResult r : k.results) router2.PushCommand(r);
     view2.optionsAnswers.assign(k.options.begin(), k.options.end());
-    c2.optionsOpen = k.optionsOpen;
+    if (k.optionsOpen) {
+      ASSERT_TRUE(c2.OpenOptions());
+    }
     bool modesDuringPrompt = false;
     view2.onMessage = [&](int id) {
-      if (id == 165) modesDuringPrompt = c2.passwordPromptOpen && c2.retryMode;
+      if (id == 165) modesDuringPrompt = c2.dialogs().passwordPromptOpen && c2.dialogs().retryMode;
     };
 
     for (int press = 0; press < k.presses; ++press) {
@@ -571,18 +573,18 @@ TEST_F(ControllerTest, RefusedCommandIsReaskedOnce) {
     EXPECT_EQ(prompts, k.prompts);
     EXPECT_EQ(view2.optionsRuns, k.optionRuns);
     EXPECT_EQ(modesDuringPrompt, k.prompts > 0);
-    EXPECT_FALSE(c2.passwordPromptOpen);
+    EXPECT_FALSE(c2.dialogs().passwordPromptOpen);
     if (k.commands == 2 && k.results[1] == kLinkOk) {
       // A successful repeat settles by time like any reboot.
-      EXPECT_EQ(c2.appState.current, S::Rebooting);
+      EXPECT_EQ(c2.appState().current, S::Rebooting);
       for (int i = 0; i < 61; ++i) {
         clock2.Advance(1);
         c2.OnTimer(kTimerSecond);
       }
     }
-    EXPECT_EQ(c2.appState.current, S::Idle);
-    EXPECT_EQ(c2.noticeIndex, k.notice);
-    EXPECT_EQ(c2.pendingCommands[k.operation].retried, k.retried);
+    EXPECT_EQ(c2.appState().current, S::Idle);
+    EXPECT_EQ(c2.noticeIndex(), k.notice);
+    EXPECT_EQ(c2.runs().pendingCommands.at(k.operation).retried, k.retried);
   }
 }
 
@@ -592,13 +594,15 @@ TEST_F(ControllerTest, RefusedPollAsksToSetTheAdministratorPassword) {
     test::RecordingView view2;
     test::FakeRouter router2;
     Controller c2(view2, router2, clock2);
-    c2.optionsOpen = optionsOpen;
+    if (optionsOpen) {
+      ASSERT_TRUE(c2.OpenOptions());
+    }
     router2.PushFetch(kLinkRefused);
     c2.Start();
     ASSERT_TRUE(view2.Pump(c2));
-    EXPECT_TRUE(c2.setupMode);
-    EXPECT_TRUE(c2.appState.authFailed);
-    EXPECT_EQ(c2.noticeIndex, 5);
+    EXPECT_TRUE(c2.dialogs().setupMode);
+    EXPECT_TRUE(c2.appState().authFailed);
+    EXPECT_EQ(c2.noticeIndex(), 5);
     EXPECT_EQ(view2.messages, optionsOpen ? std::vector<int>{} : std::vector<int>{151});
     EXPECT_EQ(view2.postedCommands,
               optionsOpen ? std::vector<int>{} : std::vector<int>{ID_OPTIONS});
@@ -607,7 +611,7 @@ TEST_F(ControllerTest, RefusedPollAsksToSetTheAdministratorPassword) {
 }
 
 TEST_F(ControllerTest, OneAdministratorPasswordMessageAtATime) {
-  c->settings.reload_cycle = -1;
+  c->settings().reload_cycle = -1;
   router.PushFetch(kLinkRefused);
   router.PushFetch(kLinkRefused);
   bool nested = false;
@@ -646,7 +650,7 @@ TEST_F(ControllerTest, ButtonsStartRunsOnlyInTheirStates) {
       test::RecordingView view2;
       test::FakeRouter router2;
       Controller c2(view2, router2, clock2);
-      c2.appState.SetState(state);
+      c2.appStateForTest().SetState(state);
       c2.OnButton(k.button);
       ASSERT_TRUE(view2.Pump(c2));
       const bool allowed = std::find(k.allowed.begin(), k.allowed.end(), state) != k.allowed.end();
@@ -657,14 +661,14 @@ TEST_F(ControllerTest, ButtonsStartRunsOnlyInTheirStates) {
 }
 
 TEST_F(ControllerTest, ClockSetBackDoesNotHoldUpSettlingOrPolling) {
-  c->settings.reload_cycle = 20000;
+  c->settings().reload_cycle = 20000;
   StartWith(test::MakeStatus(80, 2));
   Press(IDC_SWITCH);
-  EXPECT_EQ(c->appState.current, S::Switching);
+  EXPECT_EQ(c->appState().current, S::Switching);
   clock.Advance(-3600);
   c->OnTimer(kTimerSecond);
   Tick();
-  EXPECT_EQ(c->appState.current, S::Idle);
+  EXPECT_EQ(c->appState().current, S::Idle);
   const size_t polls = router.Count("fetch");
   for (int i = 0; i < 21; ++i) Tick();
   EXPECT_EQ(router.Count("fetch"), polls + 1);
@@ -786,8 +790,7 @@ TEST_F(ControllerTest, NoticeTextsComeFromTheStringTable) {
                                           "切替に失敗しました。",
                                           "接続確認に失敗しました。",
                                           "バッテリ残量が低下しています。"};
-  ASSERT_EQ(c->noticeTexts.size(), texts.size());
-  for (int32_t i = 0; i < 16; ++i) EXPECT_EQ(c->noticeTexts[i], texts[i]) << i;
+  for (int32_t i = 0; i < 16; ++i) EXPECT_EQ(c->NoticeText(i), texts[i]) << i;
 }
 
 }  // namespace

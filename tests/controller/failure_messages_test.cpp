@@ -208,7 +208,7 @@ class RunRecorder : public StatusObserver {
   void OnStatusRecovered() override {}
   void OnRunEnded(Op operation, LinkResult result, const LinkFailure& failure) override {
     ended.push_back(
-        {operation, result, failure, std::this_thread::get_id(), controller_.noticeIndex});
+        {operation, result, failure, std::this_thread::get_id(), controller_.noticeIndex()});
   }
   std::vector<Ended> ended;
 
@@ -222,7 +222,7 @@ TEST(FailureMessages, TheFailureOfTheWorkersRouterCallReachesTheRunsEnd) {
   test::FakeRouter router;
   Controller c(view, router, clock);
   RunRecorder recorder(c);
-  c.statusObserver = &recorder;
+  c.SetStatusObserver(&recorder);
   // This thread's own record is not what a run carries.
   SetLastLinkFailure(NotLocal("192.0.2.99", "not-the-run"));
 

@@ -131,18 +131,18 @@ class HostileRouterTest : public ::testing::Test {
     client = std::make_unique<RouterClient>(simulator.hostText(), simulator.hostText());
     router = std::make_unique<WatchedRouter>(*client);
     c = std::make_unique<Controller>(view, *router, clock);
-    c->settings.connect_domain = simulator.hostText();
-    c->settings.connect_user = state.remoteUser;
-    c->settings.connect_pass = state.remotePassword;
-    c->settings.connect_rt_pw = "admin-pw";
-    c->settings.reload_cycle = 1000;
-    original = c->settings;
+    c->settings().connect_domain = simulator.hostText();
+    c->settings().connect_user = state.remoteUser;
+    c->settings().connect_pass = state.remotePassword;
+    c->settings().connect_rt_pw = "admin-pw";
+    c->settings().reload_cycle = 1000;
+    original = c->settings();
   }
 
   void TearDown() override {
     if (!c) return;
     // Whatever happened, the program's settings stay as they were.
-    const AppSettings& s = c->settings;
+    const AppSettings& s = c->settings();
     EXPECT_EQ(s.connect_domain, original.connect_domain);
     EXPECT_EQ(s.connect_user, original.connect_user);
     EXPECT_EQ(s.connect_pass, original.connect_pass);
@@ -170,7 +170,7 @@ class HostileRouterTest : public ::testing::Test {
       const int redraws = view.redraws;
       c->OnTimer(kTimerSecond);
       EXPECT_GT(view.redraws, redraws) << "the tick refreshes the notice";
-      EXPECT_EQ(c->noticeIndex, noticeWhileRunning);
+      EXPECT_EQ(c->noticeIndex(), noticeWhileRunning);
       EXPECT_EQ(router->Begun(), begun) << "no run starts while one hangs in the router";
     }
     EXPECT_TRUE(view.Pump(*c)) << "the end step did not run";
@@ -189,15 +189,15 @@ class HostileRouterTest : public ::testing::Test {
   }
 
   void ExpectValuesShown() {
-    EXPECT_FALSE(c->presentation.battery.unavailable);
-    EXPECT_FALSE(c->presentation.antenna.unavailable);
-    EXPECT_EQ(c->presentation.battery.percent, 80);
-    EXPECT_EQ(c->presentation.detailLines[3], "ファームウェアバージョン： 2.3.1");
+    EXPECT_FALSE(c->presentation().battery.unavailable);
+    EXPECT_FALSE(c->presentation().antenna.unavailable);
+    EXPECT_EQ(c->presentation().battery.percent, 80);
+    EXPECT_EQ(c->presentation().detailLines[3], "ファームウェアバージョン： 2.3.1");
   }
   void ExpectPlaceholders() {
-    EXPECT_TRUE(c->presentation.battery.unavailable);
-    EXPECT_TRUE(c->presentation.antenna.unavailable);
-    EXPECT_EQ(c->presentation.detailLines[3], "ファームウェアバージョン： -");
+    EXPECT_TRUE(c->presentation().battery.unavailable);
+    EXPECT_TRUE(c->presentation().antenna.unavailable);
+    EXPECT_EQ(c->presentation().detailLines[3], "ファームウェアバージョン： -");
   }
 
   sim::RouterSimulator simulator;
@@ -221,9 +221,9 @@ TEST_P(HostileFaultTest, RunsEndPollingRecovers) {
   c->Start();
   ASSERT_TRUE(view.PumpUntil([&] { return router->Begun() == 1; }));
   EXPECT_EQ(TickUntilEnded(1, 1, true, kExchangeBound), fault.poll);
-  EXPECT_EQ(c->appState.current, S::Idle);
-  EXPECT_EQ(c->appState.pollFailed, fails);
-  EXPECT_EQ(c->noticeIndex, fails ? 4 : 0);
+  EXPECT_EQ(c->appState().current, S::Idle);
+  EXPECT_EQ(c->appState().pollFailed, fails);
+  EXPECT_EQ(c->noticeIndex(), fails ? 4 : 0);
   if (fails) {
     ExpectPlaceholders();
     EXPECT_FALSE(view.controls[IDC_REBOOT].enabled);
@@ -232,7 +232,7 @@ TEST_P(HostileFaultTest, RunsEndPollingRecovers) {
   // The router behaves again: the next tick's poll reads it.
   simulator.SetFault(sim::Fault::None);
   ASSERT_EQ(NextPoll(), kLinkOk);
-  EXPECT_EQ(c->noticeIndex, 0);
+  EXPECT_EQ(c->noticeIndex(), 0);
   ExpectValuesShown();
   ASSERT_TRUE(view.controls[IDC_SWITCH].enabled);
 
@@ -244,27 +244,27 @@ TEST_P(HostileFaultTest, RunsEndPollingRecovers) {
   // An administrator read and a remote-control read, then the post.
   EXPECT_EQ(TickUntilEnded(runs + 1, 9, false, 3 * kExchangeBound), fault.command);
   if (fault.command != kLinkOk) {
-    EXPECT_EQ(c->appState.current, S::Idle);
-    EXPECT_EQ(c->noticeIndex, 13);
+    EXPECT_EQ(c->appState().current, S::Idle);
+    EXPECT_EQ(c->noticeIndex(), 13);
   } else {
     // Done: it settles at the next second.
-    EXPECT_EQ(c->appState.current, S::Switching);
+    EXPECT_EQ(c->appState().current, S::Switching);
     clock.Advance(1);
     c->OnTimer(kTimerSecond);
-    EXPECT_EQ(c->appState.current, S::Idle);
+    EXPECT_EQ(c->appState().current, S::Idle);
   }
 
   // A poll after earlier successes fails: the last values stay, marked as possibly old.
   EXPECT_EQ(NextPoll(), fault.poll);
-  EXPECT_EQ(c->appState.current, S::Idle);
-  EXPECT_FALSE(c->appState.switchFailed) << "the poll's start clears the command's failure";
-  EXPECT_EQ(c->noticeIndex, fails ? 3 : 0);
+  EXPECT_EQ(c->appState().current, S::Idle);
+  EXPECT_FALSE(c->appState().switchFailed) << "the poll's start clears the command's failure";
+  EXPECT_EQ(c->noticeIndex(), fails ? 3 : 0);
   ExpectValuesShown();
 
   simulator.SetFault(sim::Fault::None);
   ASSERT_EQ(NextPoll(), kLinkOk);
-  EXPECT_EQ(c->noticeIndex, 0);
-  EXPECT_FALSE(c->appState.pollFailed);
+  EXPECT_EQ(c->noticeIndex(), 0);
+  EXPECT_FALSE(c->appState().pollFailed);
   EXPECT_TRUE(view.controls[IDC_REBOOT].enabled);
 }
 
@@ -276,36 +276,36 @@ INSTANTIATE_TEST_SUITE_P(EveryFault, HostileFaultTest, ::testing::ValuesIn(kFaul
 TEST_F(HostileRouterTest, RebootThatNeverComesBack) {
   c->Start();
   ASSERT_TRUE(view.Pump(*c));
-  ASSERT_TRUE(c->everFetched);
+  ASSERT_TRUE(c->status().everFetched);
 
   simulator.SetRebootNeverReturns(true);
   c->OnButton(IDC_REBOOT);  // question 110 answered OK
   ASSERT_TRUE(view.PumpUntil([&] { return router->Begun() == 2; }));
   EXPECT_EQ(TickUntilEnded(2, 7, false, 2 * kExchangeBound), kLinkOk);
-  EXPECT_EQ(c->appState.current, S::Rebooting);
+  EXPECT_EQ(c->appState().current, S::Rebooting);
 
   // The reboot settles after its minute; then every poll finds nobody listening.
   clock.Advance(Controller::RebootSettleSeconds + 1);
   c->OnTimer(kTimerSecond);
-  EXPECT_EQ(c->appState.current, S::Idle);
+  EXPECT_EQ(c->appState().current, S::Idle);
   EXPECT_EQ(NextPoll(), kLinkNoConnection);
-  EXPECT_EQ(c->noticeIndex, 3);
+  EXPECT_EQ(c->noticeIndex(), 3);
   ExpectValuesShown();
-  EXPECT_FALSE(c->longFailure);
+  EXPECT_FALSE(c->status().longFailure);
 
   // After five minutes without a status the values count as lost.
   clock.Advance(Controller::StatusTimeout);
   EXPECT_EQ(NextPoll(), kLinkNoConnection);
-  EXPECT_TRUE(c->longFailure);
-  EXPECT_EQ(c->noticeIndex, 4);
+  EXPECT_TRUE(c->status().longFailure);
+  EXPECT_EQ(c->noticeIndex(), 4);
   ExpectPlaceholders();
   EXPECT_FALSE(view.controls[IDC_SWITCH].shown);
 
   // The router comes up after all: the next poll reads it and the status is trusted again.
   simulator.SetRebootNeverReturns(false);
   ASSERT_EQ(NextPoll(), kLinkOk);
-  EXPECT_FALSE(c->longFailure);
-  EXPECT_EQ(c->noticeIndex, 0);
+  EXPECT_FALSE(c->status().longFailure);
+  EXPECT_EQ(c->noticeIndex(), 0);
   ExpectValuesShown();
   EXPECT_TRUE(view.controls[IDC_SWITCH].shown);
 }

@@ -31,7 +31,7 @@ class TickScheduleTest : public ::testing::Test {
 
   void Pump() { ASSERT_TRUE(view.Pump(*c)) << "a run did not end"; }
   void Start(int32_t reloadCycle) {
-    c->settings.reload_cycle = reloadCycle;
+    c->settings().reload_cycle = reloadCycle;
     router.SetStatus(test::MakeStatus(80, 2));
     c->Start();
     Pump();
@@ -67,7 +67,7 @@ TEST_F(TickScheduleTest, ArmedForTheNextPollAfterEachPollEnds) {
     test::RecordingView view2;
     test::FakeRouter router2;
     Controller c2(view2, router2, clock2);
-    c2.settings.reload_cycle = k.reloadCycle;
+    c2.settings().reload_cycle = k.reloadCycle;
     router2.Hold();
     c2.Start();
     ASSERT_TRUE(view2.PumpUntil([&] { return router2.calls().size() == 1; }));
@@ -85,7 +85,7 @@ TEST_F(TickScheduleTest, DisarmedWhileAPollRunsAndNothingSettles) {
   router.Hold();
   c->OnButton(IDC_RELOAD);
   ASSERT_TRUE(view.PumpUntil([&] { return router.calls().size() == 2; }));
-  EXPECT_EQ(c->appState.current, S::Polling);
+  EXPECT_EQ(c->appState().current, S::Polling);
   EXPECT_EQ(Armed(), std::nullopt);
   // A command started meanwhile settles by the tick: the tick is armed for it.
   c->OnButton(IDC_SWITCH);
@@ -128,14 +128,14 @@ TEST_F(TickScheduleTest, ArmedForEachCommandsSettleMoment) {
     test::RecordingView view2;
     test::FakeRouter router2;
     Controller c2(view2, router2, clock2);
-    c2.settings.reload_cycle = 20000;
+    c2.settings().reload_cycle = 20000;
     c2.Start();
     ASSERT_TRUE(view2.Pump(c2));
     clock2.Advance(5);
     const int64_t began = clock2.Now();
     c2.OnButton(k.button);
     ASSERT_TRUE(view2.Pump(c2));
-    EXPECT_EQ(c2.appState.current, k.during);
+    EXPECT_EQ(c2.appState().current, k.during);
     ASSERT_TRUE(view2.armedSecond.has_value());
     EXPECT_EQ(*view2.armedSecond - began, k.armed);
     const std::vector<int64_t> fired = test::PassTime(c2, view2, clock2, began + k.armed);
@@ -143,7 +143,7 @@ TEST_F(TickScheduleTest, ArmedForEachCommandsSettleMoment) {
     if (k.button == IDC_STANDBY) {
       EXPECT_EQ(view2.endDialogs, 1);
     } else {
-      EXPECT_EQ(c2.appState.current, S::Idle);
+      EXPECT_EQ(c2.appState().current, S::Idle);
     }
   }
 }
@@ -151,18 +151,18 @@ TEST_F(TickScheduleTest, ArmedForEachCommandsSettleMoment) {
 TEST_F(TickScheduleTest, TheStatusTimeOutWakesNothing) {
   // The lost status is found at the end of a run, never by the tick: with no periodic poll
   // the tick stays armed for the poll alone, however long the failures last.
-  c->settings.reload_cycle = -1;
+  c->settings().reload_cycle = -1;
   router.PushFetch(kLinkNoConnection);
   c->Start();
   Pump();
   EXPECT_EQ(Armed(), 4294968);
   EXPECT_EQ(PassUntil(301), (std::vector<int64_t>{}));
-  EXPECT_FALSE(c->longFailure);
-  EXPECT_EQ(c->noticeIndex, 4);
+  EXPECT_FALSE(c->status().longFailure);
+  EXPECT_EQ(c->noticeIndex(), 4);
 
   router.PushFetch(kLinkNoConnection);
   Press(IDC_RELOAD);  // 301 s: the run's end finds it lost
-  EXPECT_TRUE(c->longFailure);
+  EXPECT_TRUE(c->status().longFailure);
   EXPECT_EQ(Armed(), 301 + 4294968);
 }
 
@@ -180,10 +180,10 @@ TEST_F(TickScheduleTest, ClockSetBackArmsTheNextSecond) {
 TEST_F(TickScheduleTest, ANewReloadCycleIsArmedWhenTheWindowSaysSo) {
   Start(20000);
   EXPECT_EQ(Armed(), 21);
-  c->settings.reload_cycle = 5000;
+  c->settings().reload_cycle = 5000;
   c->Reschedule();
   EXPECT_EQ(Armed(), 6);
-  c->settings.reload_cycle = -1;
+  c->settings().reload_cycle = -1;
   c->Reschedule();
   EXPECT_EQ(Armed(), 4294968);
 }
@@ -240,14 +240,14 @@ Changes RunScenario(const Scenario& scenario,
   test::FakeRouter router;
   Controller c(view, router, clock);
   const int64_t t0 = clock.Now();
-  c.settings.reload_cycle = scenario.reloadCycle;
+  c.settings().reload_cycle = scenario.reloadCycle;
   router.SetStatus(test::MakeStatus(80, 2));
   for (int i = 0; scenario.pollsFail && i < 1000; ++i) router.PushFetch(kLinkNoConnection);
   Changes changes;
   Seen last{};
   const auto look = [&] {
     Seen now{router.Count("fetch"), router.Count("command"), router.Count("check"),
-             c.appState.current,    c.noticeIndex,           c.longFailure,
+             c.appState().current,  c.noticeIndex(),         c.status().longFailure,
              view.endDialogs};
     if (!(now == last)) changes.emplace_back(clock.Now() - t0, now);
     last = now;

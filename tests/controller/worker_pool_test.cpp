@@ -1,153 +1,220 @@
-// The controller's worker threads with real threads: one long-lived worker serves run after
-// run, a run that finds it busy gets a second one, nothing of an earlier run leaks into a later
-// one on the same thread, and destroying the controller releases a worker in every place it
-// can wait.
+// The worker pool on its own, with real threads and the test thread as the UI thread: the three
+// steps of a run in order and each on its thread, one worker serving run after run, a worker of
+// its own for a run that finds every worker busy (its work hanging, or its end step not done
+// yet), and destruction at each point a run can be at, with no step running afterwards.
+#include "controller/worker_pool.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
-#include "controller/controller.h"
-#include "res/resource_ids.h"
-#include "router/link_failure.h"
-#include "support/process_threads.h"
 #include "support/test_doubles.h"
 
 namespace korvo {
 namespace {
 
-using Op = WorkerOperation;
-
-using test::ProcessThreads;
-
-class Ended : public StatusObserver {
+// A gate a step waits at until the test opens it.
+class Gate {
  public:
-  void OnPollSucceeded(int64_t, const StatusSummary&) override {}
-  void OnPollFailed(int64_t) override {}
-  void OnLowBattery(int32_t) override {}
-  void OnStatusLost() override {}
-  void OnStatusRecovered() override {}
-  void OnRunEnded(Op, LinkResult result, const LinkFailure& failure) override {
-    runs.push_back({result, failure.cause});
+  void Open() {
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      open_ = true;
+    }
+    cv_.notify_all();
   }
-  std::vector<std::pair<LinkResult, LinkCause>> runs;
+  void Wait() {
+    std::unique_lock<std::mutex> guard(mutex_);
+    cv_.wait(guard, [this] { return open_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool open_ = false;
+};
+
+// What the steps of the runs did, in order, and on which thread.
+struct Journal {
+  struct Entry {
+    std::string step;
+    std::thread::id thread;
+  };
+  std::mutex mutex;
+  std::vector<Entry> entries;
+
+  void Note(const std::string& step) {
+    std::lock_guard<std::mutex> guard(mutex);
+    entries.push_back({step, std::this_thread::get_id()});
+  }
+  std::vector<Entry> Entries() {
+    std::lock_guard<std::mutex> guard(mutex);
+    return entries;
+  }
+  std::vector<std::string> Steps() {
+    std::vector<std::string> steps;
+    for (const Entry& entry : Entries()) steps.push_back(entry.step);
+    return steps;
+  }
+  std::thread::id ThreadOf(const std::string& step) {
+    std::lock_guard<std::mutex> guard(mutex);
+    for (const Entry& entry : entries) {
+      if (entry.step == step) return entry.thread;
+    }
+    return {};
+  }
 };
 
 class WorkerPoolTest : public ::testing::Test {
  protected:
-  test::FakeClock clock;
-  test::RecordingView view;
-  test::FakeRouter router;
-  std::unique_ptr<Controller> c = std::make_unique<Controller>(view, router, clock);
+  // The UI thread's queue: the test thread runs what is posted to it.
+  test::RecordingView ui;
+  Journal journal;
+  std::unique_ptr<WorkerPool> pool = std::make_unique<WorkerPool>(
+      [this](std::function<void()> task) { ui.PostToUi(std::move(task)); });
 
-  void Pump() { ASSERT_TRUE(view.Pump(*c)) << "a run did not end"; }
-  void Start() {
-    c->settings.reload_cycle = 0;
-    router.SetStatus(test::MakeStatus(80, 2));
-    c->Start();
-    Pump();
+  // A run whose steps note themselves as "<name> begin", "<name> work" and "<name> end";
+  // `work` runs inside its work step, `end` inside its end step.
+  void Start(const std::string& name, const std::function<void()>& work = {},
+             const std::function<void()>& end = {}) {
+    pool->Start([this, name] { journal.Note(name + " begin"); },
+                [this, name, work] {
+                  if (work) work();
+                  journal.Note(name + " work");
+                },
+                [this, name, end] {
+                  journal.Note(name + " end");
+                  if (end) end();
+                });
+  }
+  void Finish() {
+    ASSERT_TRUE(ui.PumpUntil([this] { return pool->ActiveRuns() == 0; })) << "a run hung";
+  }
+  // Waits, running nothing, until a step is posted to the UI thread; false after a bound.
+  bool WaitForPostedStep() {
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ui.Queued() == 0) {
+      if (std::chrono::steady_clock::now() > bound) return false;
+      std::this_thread::yield();
+    }
+    return true;
   }
 };
 
-TEST_F(WorkerPoolTest, OneWorkerThreadServesEveryRun) {
-  Start();
-  const int threadsAfterFirstRun = ProcessThreads();
-  ASSERT_GT(threadsAfterFirstRun, 0);
-  for (int i = 0; i < 12; ++i) {
-    clock.Advance(1);
-    c->OnTimer(kTimerSecond);  // a poll
-    Pump();
-    c->OnButton(i % 2 == 0 ? IDC_SWITCH : IDC_CHECK);
-    Pump();
-    clock.Advance(1);
-    c->OnTimer(kTimerSecond);  // settles it
-    Pump();
+TEST_F(WorkerPoolTest, TheStepsOfARunInOrderEachOnItsThread) {
+  std::atomic<bool> beginDone{false};
+  bool beginDoneAtWork = false;
+  pool->Start([&] { beginDone = true; }, [&] { beginDoneAtWork = beginDone.load(); }, [] {});
+  Start("run");
+  EXPECT_EQ(pool->ActiveRuns(), 2);
+  EXPECT_TRUE(journal.Steps().empty()) << "nothing runs before the UI thread takes its steps";
+  Finish();
+  EXPECT_TRUE(beginDoneAtWork) << "the begin step completes before the work starts";
+  EXPECT_EQ(journal.Steps(), (std::vector<std::string>{"run begin", "run work", "run end"}));
+  EXPECT_EQ(journal.ThreadOf("run begin"), std::this_thread::get_id());
+  EXPECT_EQ(journal.ThreadOf("run end"), std::this_thread::get_id());
+  EXPECT_NE(journal.ThreadOf("run work"), std::this_thread::get_id());
+  EXPECT_EQ(pool->ActiveRuns(), 0);
+}
+
+TEST_F(WorkerPoolTest, OneWorkerServesRunAfterRun) {
+  for (int i = 0; i < 20; ++i) {
+    Start("run " + std::to_string(i));
+    Finish();
   }
-  const std::vector<test::FakeRouter::Call> calls = router.calls();
-  ASSERT_EQ(calls.size(), 25u);
   std::set<std::thread::id> threads;
-  for (const auto& call : calls) threads.insert(call.thread);
-  EXPECT_EQ(threads.size(), 1u);
-  EXPECT_NE(*threads.begin(), std::this_thread::get_id()) << "router calls stay off the UI thread";
-  EXPECT_EQ(c->WorkerThreads(), 1);
-  EXPECT_EQ(ProcessThreads(), threadsAfterFirstRun);
-}
-
-TEST_F(WorkerPoolTest, ARunThatFindsTheWorkerBusyGetsASecondOneThatStays) {
-  Start();
-  router.Hold();
-  c->OnButton(IDC_RELOAD);
-  ASSERT_TRUE(view.PumpUntil([&] { return router.calls().size() == 2; }));
-  // The poll hangs in the router; a switch does not wait for it.
-  c->OnButton(IDC_SWITCH);
-  ASSERT_TRUE(view.PumpUntil([&] { return router.calls().size() == 3; }));
-  EXPECT_EQ(c->WorkerThreads(), 2);
-  const auto calls = router.calls();
-  EXPECT_NE(calls[1].thread, calls[2].thread);
-  router.Release();
-  Pump();
-
-  const size_t polls = router.Count("fetch");
-  for (int i = 0; i < 10 && router.Count("fetch") < polls + 3; ++i) {
-    clock.Advance(1);
-    c->OnTimer(kTimerSecond);
-    Pump();
+  for (const Journal::Entry& entry : journal.Entries()) {
+    if (entry.step.ends_with(" work")) threads.insert(entry.thread);
   }
-  EXPECT_EQ(router.Count("fetch"), polls + 3);
-  EXPECT_EQ(c->WorkerThreads(), 2) << "the two workers serve what comes later";
+  EXPECT_EQ(threads.size(), 1u);
+  EXPECT_EQ(pool->Workers(), 1);
 }
 
-TEST_F(WorkerPoolTest, AFailureRecordedByAnEarlierRunIsNotALaterRunsFailure) {
-  Ended ended;
-  c->statusObserver = &ended;
-  LinkFailure failure;
-  failure.cause = LinkCause::ConnectionRefused;
-  router.PushFailure(failure);
-  router.PushFetch(kLinkNoConnection);
-  Start();
-  // The fake leaves the thread's record alone from now on, as a router that records nothing.
-  c->OnButton(IDC_RELOAD);
-  Pump();
-  ASSERT_EQ(c->WorkerThreads(), 1);
-  EXPECT_EQ(ended.runs,
-            (std::vector<std::pair<LinkResult, LinkCause>>{
-                {kLinkNoConnection, LinkCause::ConnectionRefused}, {kLinkOk, LinkCause::None}}));
-  c.reset();
+TEST_F(WorkerPoolTest, ARunThatFindsEveryWorkerBusyGetsOneOfItsOwnThatStays) {
+  Gate hang;
+  Start("hanging", [&] { hang.Wait(); });
+  ASSERT_TRUE(ui.PumpUntil([&] { return ui.Queued() == 0 && !journal.Steps().empty(); }));
+  Start("second");
+  // The second run ends while the first still hangs in its work.
+  ASSERT_TRUE(ui.PumpUntil([&] { return journal.ThreadOf("second end") != std::thread::id(); }));
+  EXPECT_EQ(pool->Workers(), 2);
+  EXPECT_EQ(pool->ActiveRuns(), 1);
+  EXPECT_NE(journal.ThreadOf("second work"), std::thread::id());
+  hang.Open();
+  Finish();
+  EXPECT_NE(journal.ThreadOf("hanging work"), journal.ThreadOf("second work"));
+
+  // Two workers now serve what comes later, one run or two at a time.
+  for (int i = 0; i < 5; ++i) {
+    Start("later " + std::to_string(i));
+    Start("later too " + std::to_string(i));
+    Finish();
+  }
+  EXPECT_EQ(pool->Workers(), 2);
 }
 
-TEST_F(WorkerPoolTest, DestroyedWhileTheRunWaitsForItsEndStep) {
-  Start();
-  c->OnButton(IDC_RELOAD);
-  view.RunQueued();  // the begin step: the run goes to the worker
-  // The router call ends; its end step waits in the queue with the worker waiting for it.
-  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (view.Queued() == 0 && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
-  ASSERT_EQ(view.Queued(), 1u);
-  ASSERT_EQ(c->ActiveRuns(), 1);
-  const size_t tips = view.tips.size();
-  const int redraws = view.redraws;
-  c.reset();  // releases the waiting worker and joins it
-  view.RunQueued();
-  EXPECT_EQ(view.tips.size(), tips);
-  EXPECT_EQ(view.redraws, redraws);
+TEST_F(WorkerPoolTest, AWorkerIsBusyUntilItsEndStepHasCompleted) {
+  // A run started from the end step of another (a box waiting for the user there lets the user
+  // start one) finds that step's worker busy: a worker is started for it. (Either worker may
+  // serve it, as the first is free again by the time its begin step has run.)
+  Start("first", {}, [&] { Start("from the end step"); });
+  Finish();
+  EXPECT_EQ(pool->Workers(), 2);
+  // Once the end step has completed, the worker is free: the next run needs no new one.
+  Start("after");
+  Finish();
+  EXPECT_EQ(pool->Workers(), 2);
+  EXPECT_EQ(journal.Steps().back(), "after end");
 }
 
-TEST_F(WorkerPoolTest, DestroyedWithIdleWorkers) {
-  Start();
-  router.Hold();
-  c->OnButton(IDC_RELOAD);
-  ASSERT_TRUE(view.PumpUntil([&] { return router.calls().size() == 2; }));
-  c->OnButton(IDC_SWITCH);
-  ASSERT_TRUE(view.PumpUntil([&] { return router.calls().size() == 3; }));
-  router.Release();
-  Pump();
-  ASSERT_EQ(c->WorkerThreads(), 2);
-  const int before = ProcessThreads();
-  c.reset();  // both wait for a run: they end and are joined
-  EXPECT_EQ(ProcessThreads(), before - 2);
+TEST_F(WorkerPoolTest, DestroyedBeforeTheBeginStepRunsNothing) {
+  Start("run");
+  pool.reset();  // the worker waiting for its first run ends and is joined
+  ui.RunQueued();
+  EXPECT_TRUE(journal.Steps().empty());
+}
+
+TEST_F(WorkerPoolTest, DestroyedWhileTheEndStepWaitsReleasesTheWorker) {
+  Start("run");
+  ui.RunQueued();                    // the begin step
+  ASSERT_TRUE(WaitForPostedStep());  // the end step
+  EXPECT_EQ(journal.Steps(), (std::vector<std::string>{"run begin", "run work"}));
+  EXPECT_EQ(pool->ActiveRuns(), 1);
+  pool.reset();  // the worker waiting for its end step is released and joined
+  ui.RunQueued();
+  EXPECT_EQ(journal.Steps(), (std::vector<std::string>{"run begin", "run work"}));
+}
+
+TEST_F(WorkerPoolTest, DestroyedDuringTheWorkJoinsTheWorkerAfterItAndRunsNoEndStep) {
+  Gate hang;
+  std::atomic<bool> workStarted{false};
+  std::atomic<bool> workReturned{false};
+  pool->Start([] {},
+              [&] {
+                workStarted = true;
+                hang.Wait();
+                workReturned = true;
+              },
+              [&] { journal.Note("end"); });
+  ASSERT_TRUE(ui.PumpUntil([&] { return workStarted.load(); }));
+  bool returnedWhenDestroyed = false;
+  std::thread destroyer([&] {
+    pool.reset();
+    returnedWhenDestroyed = workReturned.load();
+  });
+  hang.Open();
+  destroyer.join();
+  EXPECT_TRUE(returnedWhenDestroyed) << "the destructor waits for the work";
+  ui.RunQueued();
+  EXPECT_TRUE(journal.Steps().empty()) << "no end step after the pool is gone";
 }
 
 }  // namespace
