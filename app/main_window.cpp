@@ -114,9 +114,9 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
       // Not S: Alt+S opens the システム(S) menu.
       switchButton(QStringLiteral("BTN_SWITCH(&W)"), &clientArea_),
       detailButton(QStringLiteral("BTN_DETAIL(&D)"), &clientArea_),
-      standbyButton(QStringLiteral("休止状態(&T)"), &clientArea_),
-      rebootButton(QStringLiteral("再起動(&R)"), &clientArea_),
-      checkButton(QStringLiteral("接続確認(&C)"), &clientArea_) {
+      standbyButton(Text(kButtonStandby), &clientArea_),
+      rebootButton(Text(kButtonReboot), &clientArea_),
+      checkButton(Text(kButtonCheck), &clientArea_) {
   setWindowTitle(Text(kProgramName));
   setObjectName(QStringLiteral("MainWindow"));
   // A normal top-level window (it gets a taskbar button) with a title and a close box; its

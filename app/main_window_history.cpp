@@ -53,15 +53,16 @@ void MainWindow::OnPollFailed(int64_t time) {
 }
 
 void MainWindow::OnLowBattery(int32_t percent) {
-  SendDesktopNotification(Text(kMsgLowBattery) + QStringLiteral("（残り %1%）").arg(percent));
+  SendDesktopNotification(Text(kMsgLowBattery) +
+                          Text(kNotifyBatteryLeft, {QString::number(percent)}));
 }
 
 void MainWindow::OnStatusLost() {
-  SendDesktopNotification(QStringLiteral("ルーターから情報を取得できなくなりました。"));
+  SendDesktopNotification(Text(kNotifyStatusLost));
 }
 
 void MainWindow::OnStatusRecovered() {
-  SendDesktopNotification(QStringLiteral("ルーターから再び情報を取得できました。"));
+  SendDesktopNotification(Text(kNotifyStatusBack));
 }
 
 void MainWindow::SendDesktopNotification(const QString& text) {

@@ -9,6 +9,7 @@
 
 #include "controller/indicator_rules.h"
 #include "res/resource_ids.h"
+#include "res/router_texts.h"
 #include "res/string_ids.h"
 #include "res/strings.h"
 
@@ -658,7 +659,7 @@ void Controller::UpdateStatusView() {
   };
   presentation.detailLines = {
       FormatText(LoadString(kDetailWanAddress), field(shownStatus.wan_address)),
-      FormatText(LoadString(kDetailWifiWanLink), field(shownStatus.wifi_wan_link)),
+      FormatText(LoadString(kDetailWifiWanLink), field(ShownRouterText(shownStatus.wifi_wan_link))),
       FormatText(LoadString(kDetailDomainName), field(shownStatus.domain_name)),
       FormatText(LoadString(kDetailFirmware), field(shownStatus.firmware_version))};
 

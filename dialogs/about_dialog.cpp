@@ -8,6 +8,7 @@
 #include "platform/fonts.h"
 #include "platform/modal_runner.h"
 #include "platform/palette.h"
+#include "platform/ui_text.h"
 #include "res/pictures.h"
 #include "res/resource_ids.h"
 #include "res/string_ids.h"
@@ -36,9 +37,9 @@ AboutDialog::AboutDialog(ModalRunner& modal, QWidget* parent)
                                      "All rights reserved."),
                       this),
       okButton_(QStringLiteral("OK"), this),
-      detailLabel_(QStringLiteral("詳細..."), this) {
+      detailLabel_(Text(kAboutDetails), this) {
   setObjectName(QStringLiteral("AboutDialog"));
-  setWindowTitle(QStringLiteral("バージョン情報"));
+  setWindowTitle(Text(kAboutTitle));
   // Modal frame, caption and close box.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);

@@ -22,13 +22,13 @@ OptionsDialog::OptionsDialog(AppSettings& record, QWidget* parent, bool setup, b
       addressEdit(this),
       messages_(messages),
       okButton_(QStringLiteral("OK"), this),
-      cancelButton_(QStringLiteral("キャンセル"), this),
-      userLabel_(QStringLiteral("ユーザID ："), this),
+      cancelButton_(Text(kOptionsCancel), this),
+      userLabel_(Text(kOptionsUser), this),
       userEdit_(this),
-      passwordLabel_(QStringLiteral("ログインパスワード ："), this),
-      addressLabel_(QStringLiteral("接続先IPアドレス ："), this) {
+      passwordLabel_(Text(kOptionsPassword), this),
+      addressLabel_(Text(kOptionsAddress), this) {
   setObjectName(QStringLiteral("OptionsDialog"));
-  setWindowTitle(QStringLiteral("環境設定"));
+  setWindowTitle(Text(kOptionsTitle));
   // Modal frame, caption and close box; nothing to resize or maximise.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
