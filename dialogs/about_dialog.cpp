@@ -89,6 +89,10 @@ bool AboutDialog::OnInitDialog() {
   // The system font's weight, underlined, 12 pixels high, in the face of kFaceLink.
   linkFont = ProgramFont(LoadString(kFaceLink), 12, false, true);
   detailLabel_.setFont(linkFont);
+  // A text wider than the template's box (the English one) takes room to its left: the link
+  // keeps its right edge under OK.
+  const int wider = detailLabel_.sizeHint().width() - detailLabel_.width();
+  if (wider > 0) detailLabel_.setGeometry(detailLabel_.geometry().adjusted(-wider, 0, 0, 0));
 
   logo = KeyedOut(LoadBitmap(IDB_LOGO));
   okButton_.setFocus(Qt::OtherFocusReason);
