@@ -6,13 +6,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
-#include <cstdlib>
 #include <string>
 
 #include "platform/message_box.h"
 #include "platform/ui_text.h"
 #include "res/catalogue.h"
 #include "res/strings.h"
+#include "support/english.h"
 #include "support/qt_app.h"
 
 namespace korvo {
@@ -23,30 +23,19 @@ QCoreApplication& App() {
   return *QCoreApplication::instance();
 }
 
-// LANG as a desktop in English has it, and the language the program takes from it; the
-// Japanese of a plain test run afterwards.
 class UiTextTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    App();
-    const char* lang = std::getenv("LANG");
-    savedLang_ = lang != nullptr ? std::optional<std::string>(lang) : std::nullopt;
-  }
-  void TearDown() override {
-    if (savedLang_) {
-      setenv("LANG", savedLang_->c_str(), 1);
-    } else {
-      unsetenv("LANG");
-    }
-    InstallLanguage(App(), Language::Japanese);
-  }
-  static bool InstallFromLocale(const char* lang) {
-    setenv("LANG", lang, 1);
-    return InstallLanguage(App(), LanguageOfLocale(LocaleVariables::FromProcess()));
+  void SetUp() override { App(); }
+  void TearDown() override { locale_.reset(); }
+  // The program started on a desktop with LANG `lang`; true when its translators loaded.
+  bool InstallFromLocale(const char* lang) {
+    locale_.reset();
+    locale_.emplace(lang);
+    return locale_->Installed();
   }
 
  private:
-  std::optional<std::string> savedLang_;
+  std::optional<test::DesktopLocale> locale_;
 };
 
 TEST_F(UiTextTest, TheCompiledCatalogueReadsAsTheBuiltOne) {
