@@ -143,6 +143,14 @@ foreach(program KorvoWiMaxTool korvo-wimax korvo-router-sim)
   else()
     install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
+  # The same page in Japanese, where man finds it for a Japanese locale, as Debian puts them.
+  if(EXISTS ${KORVO_DATA_SOURCE}/man/ja/${program}.1.in)
+    set(page ${KORVO_DATA_BINARY}/man/ja/${program}.1)
+    configure_file(${KORVO_DATA_SOURCE}/man/ja/${program}.1.in ${page} @ONLY)
+    korvo_gzip_file(${page} page)
+    list(APPEND KORVO_COMPRESSED_FILES ${page})
+    install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/ja/man1)
+  endif()
 endforeach()
 
 # Each package's copyright (in Debian's machine-readable form, from LICENSE) and changelog.
