@@ -115,6 +115,8 @@ double NormalizedRatio(double ratio) {
   return rounded > 0.0 ? rounded : 1.0;
 }
 
+namespace {
+
 // The strip's words in English, in the Latin face the program loads: the embedded pictures
 // carry the Japanese ones.
 draw::StripWords EnglishStripWords() {
@@ -130,6 +132,8 @@ draw::StripWords EnglishStripWords() {
   words.noneSize = 11;
   return words;
 }
+
+}  // namespace
 
 QPixmap LoadBitmap(int id, double ratio) {
   if (draw::HasWords(id) && CurrentLanguage() == Language::English) {
