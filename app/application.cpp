@@ -117,6 +117,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       settingsValue = arguments[++i];
     } else if (argument.rfind("--settings=", 0) == 0) {
       settingsValue = argument.substr(std::string_view("--settings=").size());
+    } else if (argument == "--language" || argument.rfind("--language=", 0) == 0) {
+      std::string value;
+      if (argument != "--language") {
+        value = argument.substr(std::string_view("--language=").size());
+      } else if (i + 1 < arguments.size()) {
+        value = arguments[++i];
+      }
+      line.language = LanguageNamed(value);
+      if (!line.language) {
+        line.error = "--language needs ja or en";
+        return line;
+      }
     } else if (argument.rfind("--", 0) == 0) {
       line.error = "unknown option " + argument;
       return line;
@@ -136,11 +148,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string UsageText(std::string_view programName) {
-  std::string text = "Usage: " + std::string(programName) + " [--settings FILE] [/cleanup]\n";
+  std::string text =
+      "Usage: " + std::string(programName) + " [--settings FILE] [--language ja|en] [/cleanup]\n";
   text +=
       "Watches and controls a Korvo WiMAX router from the desktop.\n"
       "\n"
       "  --settings FILE  use FILE as the settings file\n"
+      "  --language ja|en show the window in Japanese or English (by default as the\n"
+      "                   settings dialog says, else as the locale: LANGUAGE, LC_ALL,\n"
+      "                   LC_MESSAGES, LANG)\n"
       "  /cleanup         delete the settings file, the password key and the start-up\n"
       "                   entry, then end (nothing happens while the program runs)\n"
       "  --version        print the version and end\n"
@@ -214,7 +230,8 @@ int Application::Run(int argc, char** argv) {
   // The program ends when the main window ends, not when its last visible window closes
   // (the window may be hidden in the tray while a message box closes).
   QApplication::setQuitOnLastWindowClosed(false);
-  InstallJapaneseTranslation(app);
+  // Before the first text is read: the window's texts are read as it is built.
+  InstallLanguage(app, ChooseLanguage(line.language, LoadLanguageSetting(files), env.locale));
 
   // An instance that is ending is waited for; this start then goes on as the instance.
   SingleInstance instance(instanceName);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "res/language.h"
 #include "settings/app_settings.h"
 #include "settings/environment.h"
 
@@ -22,6 +23,7 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   std::optional<std::string> settingsPath;  // --settings FILE, made absolute
+  std::optional<Language> language;         // --language ja|en
   std::string error;                        // not empty: the arguments are unusable
 };
 

@@ -57,15 +57,15 @@ void HistoryFeature::OnPollFailed(int64_t time) {
 }
 
 void HistoryFeature::OnLowBattery(int32_t percent) {
-  TellOnDesktop(Text(kMsgLowBattery) + QStringLiteral("（残り %1%）").arg(percent));
+  TellOnDesktop(Text(kMsgLowBattery) + Text(kNotifyBatteryLeft, {QString::number(percent)}));
 }
 
 void HistoryFeature::OnStatusLost() {
-  TellOnDesktop(QStringLiteral("ルーターから情報を取得できなくなりました。"));
+  TellOnDesktop(Text(kNotifyStatusLost));
 }
 
 void HistoryFeature::OnStatusRecovered() {
-  TellOnDesktop(QStringLiteral("ルーターから再び情報を取得できました。"));
+  TellOnDesktop(Text(kNotifyStatusBack));
 }
 
 void HistoryFeature::TellOnDesktop(const QString& text) {

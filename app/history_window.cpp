@@ -9,6 +9,7 @@
 
 #include "platform/fonts.h"
 #include "platform/palette.h"
+#include "platform/ui_text.h"
 #include "res/draw/picture_colors.h"
 
 namespace korvo {
@@ -183,10 +184,10 @@ void HistoryChart::PaintGrid(QPainter& p) const {
   const QRect band = ConnectionBand();
 
   p.setFont(ChartFont(true));
-  Label(p, QRect(4, 2, 300, 16), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("バッテリ残量"),
+  Label(p, QRect(4, 2, 300, 16), Qt::AlignLeft | Qt::AlignVCenter, Text(kHistoryBattery),
         colours_.text);
   Label(p, QRect(4, radio.top() - 24, 300, 16), Qt::AlignLeft | Qt::AlignVCenter,
-        QStringLiteral("電波レベルと接続"), colours_.text);
+        Text(kHistoryRadio), colours_.text);
   p.setFont(ChartFont());
 
   // Vertical lines at round local times, labelled under the connection band.
@@ -354,9 +355,9 @@ void HistoryChart::PaintLegend(QPainter& p) const {
   };
   const Entry entries[] = {
       {kAccent, QStringLiteral("WiMAX")},
-      {kOrange, QStringLiteral("公衆無線LAN")},
-      {kUnlit, QStringLiteral("未接続")},
-      {kChargingShade, QStringLiteral("充電中")},
+      {kOrange, Text(kPublicLan)},
+      {kUnlit, Text(kHistoryNotConnected)},
+      {kChargingShade, Text(kBatteryCharging)},
   };
   int x = kPlotLeft;
   const int y = height() - 16;
@@ -373,7 +374,7 @@ void HistoryChart::PaintLegend(QPainter& p) const {
   }
   // Gaps need no key of their own: nothing is drawn where the router could not be read.
   Label(p, QRect(x, y, width() - x - kPlotRight, 16), Qt::AlignRight | Qt::AlignVCenter,
-        QStringLiteral("空白: ルーターに接続できなかった時間"), colours_.quiet);
+        Text(kHistoryGaps), colours_.quiet);
 }
 
 HistoryWindow::HistoryWindow(const HistoryStore& store, Clock& clock,
@@ -383,13 +384,13 @@ HistoryWindow::HistoryWindow(const HistoryStore& store, Clock& clock,
       clock_(clock),
       pollInterval_(std::move(pollInterval)),
       chart_(this),
-      hourButton_(QStringLiteral("1時間"), this),
-      dayButton_(QStringLiteral("24時間"), this),
-      weekButton_(QStringLiteral("7日"), this),
+      hourButton_(Text(kHistoryHour), this),
+      dayButton_(Text(kHistoryDay), this),
+      weekButton_(Text(kHistoryWeek), this),
       spanGroup_(this),
       estimate_(this) {
   setObjectName(QStringLiteral("historyWindow"));
-  setWindowTitle(QStringLiteral("履歴"));
+  setWindowTitle(Text(kHistoryTitle));
   // A window of its own: it follows the desktop's theme (the chart takes its colours from
   // the palette too).
   setFont(ChartFont());
@@ -466,12 +467,12 @@ QString HistoryWindow::FormatEstimate(const std::vector<HistoryRecord>& recent,
                                       std::optional<int64_t> seconds) {
   if (!recent.empty() && !recent.back().IsGap() &&
       (recent.back().charging || recent.back().battery_percent < 0)) {
-    return QStringLiteral("充電中");
+    return Text(kBatteryCharging);
   }
-  if (!seconds) return QStringLiteral("残り時間: 推定できません");
+  if (!seconds) return Text(kHistoryNoEstimate);
   const int64_t minutes = (*seconds + 30) / 60;
-  if (minutes < 60) return QStringLiteral("残り約 %1分").arg(minutes);
-  return QStringLiteral("残り約 %1時間%2分").arg(minutes / 60).arg(minutes % 60);
+  if (minutes < 60) return Text(kHistoryMinutesLeft, {QString::number(minutes)});
+  return Text(kHistoryHoursLeft, {QString::number(minutes / 60), QString::number(minutes % 60)});
 }
 
 }  // namespace korvo

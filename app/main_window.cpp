@@ -69,9 +69,9 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
       // Not S: Alt+S opens the システム(S) menu.
       switchButton_(QStringLiteral("BTN_SWITCH(&W)"), &clientArea_),
       detailButton_(QStringLiteral("BTN_DETAIL(&D)"), &clientArea_),
-      standbyButton_(QStringLiteral("休止状態(&T)"), &clientArea_),
-      rebootButton_(QStringLiteral("再起動(&R)"), &clientArea_),
-      checkButton_(QStringLiteral("接続確認(&C)"), &clientArea_),
+      standbyButton_(Text(kButtonStandby), &clientArea_),
+      rebootButton_(Text(kButtonReboot), &clientArea_),
+      checkButton_(Text(kButtonCheck), &clientArea_),
       tray_(
           services_.trayIcon, [this](int commandId) { PostCommand(commandId); },
           [this] {

@@ -21,6 +21,7 @@
 #include "report/failure_report.h"
 #include "report/shown_text.h"
 #include "report/status_report.h"
+#include "res/language.h"
 #include "res/strings.h"
 #include "router/router_client.h"
 #include "settings/app_settings.h"
@@ -120,6 +121,10 @@ class Runner {
     }
     // The desktop size only matters for the window position, which is not used here.
     settings_ = LoadSettings(files, 0, 0);
+    // The desktop program's texts, in the language it would speak (its settings dialog's
+    // choice) unless --language says otherwise.
+    SetLanguage(ChooseLanguage(LanguageNamed(options_.language.value_or("")),
+                               settings_.app_language, context_.env.locale));
     if (context_.makeRouter) {
       router_ = context_.makeRouter(settings_.router_host, settings_.maker_host);
     } else {
@@ -299,7 +304,11 @@ int RunCli(const std::vector<std::string>& args, CliContext& context) {
   }
   const CliOptions& options = std::get<CliOptions>(parsed);
   if (options.command == CliCommand::Help) {
+    errno = 0;
     context.out << UsageText();
+    // The text is longer than the stream's buffer: a write may fail while it is written, and
+    // only then is its errno there to say why.
+    if (!context.out) return OutputFailed(context.err, errno);
     return FinishOutput(0, context);
   }
   if (options.command == CliCommand::Version) {

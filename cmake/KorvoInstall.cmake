@@ -143,6 +143,14 @@ foreach(program KorvoWiMaxTool korvo-wimax korvo-router-sim)
   else()
     install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
+  # The same page in Japanese, where man finds it for a Japanese locale, as Debian puts them.
+  if(EXISTS ${KORVO_DATA_SOURCE}/man/ja/${program}.1.in)
+    set(page ${KORVO_DATA_BINARY}/man/ja/${program}.1)
+    configure_file(${KORVO_DATA_SOURCE}/man/ja/${program}.1.in ${page} @ONLY)
+    korvo_gzip_file(${page} page)
+    list(APPEND KORVO_COMPRESSED_FILES ${page})
+    install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/ja/man1)
+  endif()
 endforeach()
 
 # Each package's copyright (in Debian's machine-readable form, from LICENSE) and changelog.
@@ -290,7 +298,8 @@ mobile router every 20 seconds and shows radio level, battery, connection
 type and details in one compact window and as a battery icon in the
 notification area. It warns on low battery and new firmware, and on request
 reboots the router, puts it into standby, switches its preferred connection
-and tests internet reachability. The user interface is Japanese.
+and tests internet reachability. It speaks Japanese, and English on a
+desktop in English.
 .
 The package also holds korvo-wimax, the command-line companion, whose serve
 command exports the status of one or more routers as Prometheus metrics and
@@ -304,9 +313,9 @@ router that stops answering. With it Korvo WiMAX Tool and korvo-wimax can be
 tried, and scripts around them tested, without a router.")
 # The fonts are loaded from their files by path, so no library dependency names them.
 set(CPACK_DEBIAN_MAIN_PACKAGE_DEPENDS "fonts-ipafont-gothic, fonts-dejavu-core")
-# Qt's own Japanese texts of the standard buttons, and Qt's Wayland platform: without it a
-# Wayland session runs the program through Xwayland, and one without Xwayland (sway as
-# installed) cannot show it at all.
+# Qt's own texts of the standard buttons in the program's language, and Qt's Wayland
+# platform: without it a Wayland session runs the program through Xwayland, and one without
+# Xwayland (sway as installed) cannot show it at all.
 set(CPACK_DEBIAN_MAIN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
 # The keyring library is loaded only when used, so dpkg-shlibdeps cannot see it; without it
 # the key file is used.

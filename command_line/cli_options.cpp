@@ -91,6 +91,12 @@ std::variant<CliOptions, UsageError> ParseCliOptions(const std::vector<std::stri
       if (!value) return UsageError{"--settings needs a FILE"};
       options.settingsPath = value;
       options.settingsPaths.push_back(*value);
+    } else if (arg == "--language" || arg.starts_with("--language=")) {
+      auto value = OptionValue(args, &i, "--language");
+      if (!value || (*value != "ja" && *value != "en")) {
+        return UsageError{"--language needs ja or en"};
+      }
+      options.language = value;
     } else if (arg == "--format" || arg.starts_with("--format=")) {
       auto value = OptionValue(args, &i, "--format");
       if (!value) return UsageError{"--format needs json, waybar or text"};
@@ -153,7 +159,7 @@ std::variant<CliOptions, UsageError> ParseCliOptions(const std::vector<std::stri
 }
 
 std::string UsageText() {
-  return "Usage: korvo-wimax [--settings FILE] [--json] [--yes] COMMAND\n"
+  return "Usage: korvo-wimax [--settings FILE] [--language ja|en] [--json] [--yes] COMMAND\n"
          "       korvo-wimax [--settings FILE] status [--watch] [--format json|waybar|text]\n"
          "       korvo-wimax [--settings FILE]... serve [--metrics [ADDR:]PORT]\n"
          "                   [--mqtt HOST[:PORT]] [--mqtt-user U] [--mqtt-password-file F]\n"
@@ -174,6 +180,10 @@ std::string UsageText() {
          "\n"
          "Options:\n"
          "  --settings FILE  use FILE instead of the desktop program's settings file\n"
+         "  --language ja|en the messages in Japanese or English; by default as the desktop\n"
+         "                   program's settings say, else as the locale (LANGUAGE, LC_ALL,\n"
+         "                   LC_MESSAGES, LANG: Japanese for ja and for C or nothing set,\n"
+         "                   English otherwise); serve follows the locale\n"
          "  --json           print one JSON object on one line; a failure adds \"error\"\n"
          "  --yes, -y        do not ask; needed for reboot and standby without a terminal\n"
          "  --watch          status: poll again every reload_cycle milliseconds of the\n"

@@ -29,6 +29,7 @@ struct CliOptions {
   bool yes = false;                         // --yes: no confirmation asked
   bool watch = false;                       // --watch: status again every reload_cycle
   std::optional<StatusFormat> format;       // --format FORMAT
+  std::optional<std::string> language;      // --language: "ja" or "en"
   ServeOptions serve;                       // serve's own options
 };
 

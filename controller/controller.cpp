@@ -7,6 +7,7 @@
 
 #include "controller/indicator_rules.h"
 #include "res/resource_ids.h"
+#include "res/router_texts.h"
 #include "res/string_ids.h"
 #include "res/strings.h"
 
@@ -572,7 +573,8 @@ void Controller::UpdateStatusView() {
   };
   presentation_.detailLines = {
       FormatText(LoadString(kDetailWanAddress), field(status_.shown.wan_address)),
-      FormatText(LoadString(kDetailWifiWanLink), field(status_.shown.wifi_wan_link)),
+      FormatText(LoadString(kDetailWifiWanLink),
+                 field(ShownRouterText(status_.shown.wifi_wan_link))),
       FormatText(LoadString(kDetailDomainName), field(status_.shown.domain_name)),
       FormatText(LoadString(kDetailFirmware), field(status_.shown.firmware_version))};
 

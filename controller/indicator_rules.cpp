@@ -5,6 +5,7 @@
 
 #include "res/picture_catalog.h"
 #include "res/resource_ids.h"
+#include "res/router_texts.h"
 #include "res/string_ids.h"
 #include "res/strings.h"
 
@@ -70,7 +71,7 @@ std::string TrayTipText(const TipInput& in) {
     return std::string(LoadString(kReadFailed));
   if (in.standingBy) return std::string(LoadString(kStandingBy));
 
-  std::string tip = FormatText(LoadString(kTipConnection), in.connectionText);
+  std::string tip = FormatText(LoadString(kTipConnection), ShownRouterText(in.connectionText));
   auto addLine = [&tip](const std::string& line) {
     if (line.empty()) return;
     tip += '\n';
@@ -85,9 +86,9 @@ std::string TrayTipText(const TipInput& in) {
     }
     addLine(FormatText(LoadString(kTipRadio), strength));
   }
-  addLine(FormatText(LoadString(kTipBattery), in.charging
-                                                  ? std::string(LoadString(kBatteryCharging))
-                                                  : FormatNumber("%d％", in.batteryPercent)));
+  addLine(FormatText(LoadString(kTipBattery),
+                     in.charging ? std::string(LoadString(kBatteryCharging))
+                                 : FormatNumber(LoadString(kPercent), in.batteryPercent)));
   if (in.batteryPercent >= 0 && in.batteryPercent <= 20)
     addLine(std::string(LoadString(kTipLowBattery)));
   return tip;

@@ -14,6 +14,7 @@
 #include "controls/notice_bar.h"
 #include "platform/ui_text.h"
 #include "res/resource_ids.h"
+#include "res/strings.h"
 
 namespace korvo {
 namespace {
@@ -209,13 +210,13 @@ AccessibleSnapshot AntennaAccessible(const RadioAntenna& antenna) {
   shown.value = AccessibleValue{0, kAntennaBars, 0};
   const int picture = antenna.PictureId();
   if (antenna.unavailable) {
-    shown.name = QStringLiteral("電波レベル 不明");
+    shown.name = Text(kNameSignalUnknown);
   } else if (picture >= IDB_ANTENNA_0 && picture <= IDB_ANTENNA_0 + kAntennaBars) {
     shown.value->current = picture - IDB_ANTENNA_0;
-    shown.name = QStringLiteral("電波レベル %1").arg(shown.value->current);
+    shown.name = Text(kNameSignalLevel, {QString::number(shown.value->current)});
   } else {
     // The faded picture with a reading: a level that lights no bar at all.
-    shown.name = QStringLiteral("電波レベル 圏外");
+    shown.name = Text(kNameNoSignal);
   }
   return shown;
 }
@@ -225,12 +226,13 @@ AccessibleSnapshot BatteryAccessible(const Battery& battery) {
   shown.value = AccessibleValue{0, 100, 0};
   // The order of the caption's rule: no reading before charging before the percentage.
   if (battery.unavailable) {
-    shown.name = QStringLiteral("バッテリ残量 不明");
+    shown.name = Text(kNameBatteryUnknown);
   } else if (battery.charging) {
-    shown.name = QStringLiteral("バッテリ残量 充電中");
+    shown.name = Text(kNameBatteryCharging);
     shown.value->current = std::clamp(battery.level, 0, 10) * 10;
   } else {
-    shown.name = QStringLiteral("バッテリ残量 ") + ToQString(FormatNumber("%d％", battery.percent));
+    shown.name =
+        Text(kNameBatteryPercent, {ToQString(FormatNumber(LoadString(kPercent), battery.percent))});
     shown.value->current = std::clamp(battery.percent, 0, 100);
   }
   return shown;
@@ -242,21 +244,21 @@ AccessibleSnapshot ConnectionAccessible(int32_t state) {
   // strip does.
   switch (ConnectionPicture(state)) {
     case IDB_CONNECT_NONE:
-      shown.name = QStringLiteral("インターネット未接続");
+      shown.name = Text(kNoInternet);
       break;
     case IDB_CONNECT_LAN:
-      shown.name = QStringLiteral("公衆無線LAN で接続中");
-      shown.description = QStringLiteral("WiMAX に切り替えられます");
+      shown.name = Text(kNameOnPublicLan);
+      shown.description = Text(kNameCanSwitchToWimax);
       break;
     case IDB_CONNECT_WIMAX:
-      shown.name = QStringLiteral("WiMAX で接続中");
-      shown.description = QStringLiteral("公衆無線LAN に切り替えられます");
+      shown.name = Text(kNameOnWimax);
+      shown.description = Text(kNameCanSwitchToLan);
       break;
     case IDB_CONNECT_WIMAX_ONLY:
-      shown.name = QStringLiteral("WiMAX で接続中");
+      shown.name = Text(kNameOnWimax);
       break;
     default:
-      shown.name = QStringLiteral("接続状態 不明");
+      shown.name = Text(kNameConnectionUnknown);
       break;
   }
   return shown;
@@ -269,11 +271,11 @@ AccessibleSnapshot NoticeAccessible(const QString& text) {
 QString AccessibleButtonName(int controlId, bool detailOpen) {
   switch (controlId) {
     case IDC_RELOAD:
-      return QStringLiteral("再読み込み");
+      return Text(kNameReload);
     case IDC_SWITCH:
-      return QStringLiteral("接続先の切り替え");
+      return Text(kNameSwitch);
     case IDC_DETAIL:
-      return detailOpen ? QStringLiteral("詳細を閉じる") : QStringLiteral("詳細の表示");
+      return Text(detailOpen ? kNameHideDetails : kNameShowDetails);
     default:
       return {};
   }

@@ -8,6 +8,7 @@
 #include "platform/fonts.h"
 #include "platform/modal_runner.h"
 #include "platform/palette.h"
+#include "platform/ui_text.h"
 #include "res/pictures.h"
 #include "res/resource_ids.h"
 #include "res/string_ids.h"
@@ -36,9 +37,9 @@ AboutDialog::AboutDialog(ModalRunner& modal, QWidget* parent)
                                      "All rights reserved."),
                       this),
       okButton_(QStringLiteral("OK"), this),
-      detailLabel_(QStringLiteral("詳細..."), this) {
+      detailLabel_(Text(kAboutDetails), this) {
   setObjectName(QStringLiteral("AboutDialog"));
-  setWindowTitle(QStringLiteral("バージョン情報"));
+  setWindowTitle(Text(kAboutTitle));
   // Modal frame, caption and close box.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
@@ -88,6 +89,10 @@ bool AboutDialog::OnInitDialog() {
   // The system font's weight, underlined, 12 pixels high, in the face of kFaceLink.
   linkFont = ProgramFont(LoadString(kFaceLink), 12, false, true);
   detailLabel_.setFont(linkFont);
+  // A text wider than the template's box (the English one) takes room to its left: the link
+  // keeps its right edge under OK.
+  const int wider = detailLabel_.sizeHint().width() - detailLabel_.width();
+  if (wider > 0) detailLabel_.setGeometry(detailLabel_.geometry().adjusted(-wider, 0, 0, 0));
 
   logo = KeyedOut(LoadBitmap(IDB_LOGO));
   okButton_.setFocus(Qt::OtherFocusReason);

@@ -20,15 +20,17 @@ OptionsDialog::OptionsDialog(AppSettings& record, QWidget* parent, bool setup, b
       retryMode(retry),
       passwordEdit(this),
       addressEdit(this),
+      languageList(this),
       messages_(messages),
       okButton_(QStringLiteral("OK"), this),
-      cancelButton_(QStringLiteral("キャンセル"), this),
-      userLabel_(QStringLiteral("ユーザID ："), this),
+      cancelButton_(Text(kOptionsCancel), this),
+      userLabel_(Text(kOptionsUser), this),
       userEdit_(this),
-      passwordLabel_(QStringLiteral("ログインパスワード ："), this),
-      addressLabel_(QStringLiteral("接続先IPアドレス ："), this) {
+      passwordLabel_(Text(kOptionsPassword), this),
+      addressLabel_(Text(kOptionsAddress), this),
+      languageLabel_(Text(kOptionsLanguage), this) {
   setObjectName(QStringLiteral("OptionsDialog"));
-  setWindowTitle(QStringLiteral("環境設定"));
+  setWindowTitle(Text(kOptionsTitle));
   // Modal frame, caption and close box; nothing to resize or maximise.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
@@ -41,35 +43,38 @@ OptionsDialog::OptionsDialog(AppSettings& record, QWidget* parent, bool setup, b
     const char* name;
   };
   const Place places[] = {
-      {&okButton_, {155, 69, 50, 14}, "okButton"},
-      {&cancelButton_, {211, 69, 50, 14}, "cancelButton"},
+      // The template's buttons, a row lower for the language's row.
+      {&okButton_, {155, 87, 50, 14}, "okButton"},
+      {&cancelButton_, {211, 87, 50, 14}, "cancelButton"},
       {&userLabel_, {7, 18, 62, 10}, "userLabel"},
       {&userEdit_, {74, 15, 187, 12}, "userEdit"},
       {&passwordLabel_, {7, 36, 62, 10}, "passwordLabel"},
       {&passwordEdit, {74, 33, 187, 12}, "passwordEdit"},
       {&addressLabel_, {7, 53, 62, 10}, "addressLabel"},
       {&addressEdit, {74, 51, 187, 12}, "addressEdit"},
+      {&languageLabel_, {7, 71, 62, 10}, "languageLabel"},
+      {&languageList, {74, 69, 187, 12}, "languageList"},
   };
   for (const Place& place : places) {
     place.control->setGeometry(MapDialogRect(place.units));
     place.control->setObjectName(QLatin1String(place.name));
   }
-  QSize size = MapDialogRect(QRect(0, 0, 268, 90)).size();
+  QSize size = MapDialogRect(QRect(0, 0, 268, 108)).size();
 
   // The labels' column grows when the font's labels are wider than the template allows;
   // everything to its right moves over, so no label is cut.
   int extra = 0;
-  for (QLabel* label : {&userLabel_, &passwordLabel_, &addressLabel_}) {
+  for (QLabel* label : {&userLabel_, &passwordLabel_, &addressLabel_, &languageLabel_}) {
     label->setAlignment(Qt::AlignRight | Qt::AlignTop);
     label->setTextFormat(Qt::PlainText);
     extra = std::max(extra, label->sizeHint().width() - label->width());
   }
   if (extra > 0) {
-    for (QLabel* label : {&userLabel_, &passwordLabel_, &addressLabel_}) {
+    for (QLabel* label : {&userLabel_, &passwordLabel_, &addressLabel_, &languageLabel_}) {
       label->resize(label->width() + extra, label->height());
     }
-    for (QWidget* right : std::initializer_list<QWidget*>{&userEdit_, &passwordEdit, &addressEdit,
-                                                          &okButton_, &cancelButton_}) {
+    for (QWidget* right : std::initializer_list<QWidget*>{
+             &userEdit_, &passwordEdit, &addressEdit, &languageList, &okButton_, &cancelButton_}) {
       right->move(right->x() + extra, right->y());
     }
     size.rwidth() += extra;
@@ -79,6 +84,12 @@ OptionsDialog::OptionsDialog(AppSettings& record, QWidget* parent, bool setup, b
   userLabel_.setBuddy(&userEdit_);
   passwordLabel_.setBuddy(&passwordEdit);
   addressLabel_.setBuddy(&addressEdit);
+  languageLabel_.setBuddy(&languageList);
+  // Each language by its own name; the first follows the desktop's.
+  languageList.addItem(Text(kOptionsFollowDesktop), QString());
+  for (Language language : {Language::Japanese, Language::English}) {
+    languageList.addItem(ToQString(LanguageAutonym(language)), ToQString(LanguageCode(language)));
+  }
   userEdit_.setEnabled(false);
   addressLabel_.hide();  // hidden in the template; OnInitDialog shows the row
   addressEdit.hide();
@@ -93,6 +104,7 @@ OptionsDialog::OptionsDialog(AppSettings& record, QWidget* parent, bool setup, b
   setTabOrder(&cancelButton_, &userEdit_);
   setTabOrder(&userEdit_, &passwordEdit);
   setTabOrder(&passwordEdit, &addressEdit);
+  setTabOrder(&addressEdit, &languageList);
 
   SetDlgItem(1, &okButton_);
   SetDlgItem(2, &cancelButton_);
@@ -100,6 +112,7 @@ OptionsDialog::OptionsDialog(AppSettings& record, QWidget* parent, bool setup, b
   SetDlgItem(IDC_PASSWORD, &passwordEdit);
   SetDlgItem(IDC_ADDRESS_LABEL, &addressLabel_);
   SetDlgItem(IDC_ADDRESS, &addressEdit);
+  SetDlgItem(IDC_LANGUAGE, &languageList);
 }
 
 OptionsDialog::~OptionsDialog() = default;
@@ -119,6 +132,9 @@ bool OptionsDialog::OnInitDialog() {
   addressEdit.setText(ToQString(settings.connect_domain));
   addressLabel_.show();
   addressEdit.show();
+  // A value the dialog does not offer reads as following the desktop, as the start reads it.
+  languageList.setCurrentIndex(
+      std::max(0, languageList.findData(ToQString(settings.app_language))));
 
   QWidget* focus = nullptr;
   if (setupMode) {
@@ -157,6 +173,15 @@ void OptionsDialog::OnOK() {
   UpdateData(true);
   settings.connect_rt_pw = password;
   settings.connect_domain = address;
+  const std::string language = languageList.currentData().toString().toStdString();
+  const int atOpen = std::max(0, languageList.findData(ToQString(settingsAtOpen.app_language)));
+  if (languageList.currentIndex() != atOpen) {
+    settings.app_language = language;
+    if (ChooseLanguage(std::nullopt, language, LocaleVariables::FromProcess()) !=
+        CurrentLanguage()) {
+      messages_.Show(this, kMsgLanguageNextStart, MsgButtons::Ok, MsgIcon::Information);
+    }
+  }
   DialogBase::accept();
 }
 

@@ -1,9 +1,11 @@
-// The settings dialog: the fixed user ID, the router's login password and its address. It
+// The settings dialog: the fixed user ID, the router's login password, its address and the
+// language of the program (which the next start uses). It
 // edits the record its caller hands in; saving it and setting the router's password are the
 // caller's work. One dialog serves ordinary editing, the first administrator password
 // (`setupMode`) and re-entering a refused password (`retryMode`).
 #pragma once
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,6 +29,7 @@ class OptionsDialog : public DialogBase {
     IDC_ADDRESS = 1012,
     IDC_USER_ID = 1013,
     IDC_ADDRESS_LABEL = 1020,
+    IDC_LANGUAGE = 1021,  // the language list, below the template's rows
   };
 
   // `messages` asks whether a changed router address is meant.
@@ -37,8 +40,9 @@ class OptionsDialog : public DialogBase {
   // Fills the controls and sets enabling and focus by the two modes. Runs once, when the
   // dialog is first shown. Returns true where the dialog's default focus (OK) is used.
   bool OnInitDialog();
-  // OK and Enter: confirms a changed address, then writes password and address into the
-  // record and ends the dialog. On No to the question the dialog stays open.
+  // OK and Enter: confirms a changed address, then writes password, address and language
+  // into the record and ends the dialog. On No to the question the dialog stays open. A
+  // language picked that differs from the one in use is told to come with the next start.
   void OnOK();
   // Selects the whole password whenever its field gets the focus.
   void OnSetFocusPassword();
@@ -53,6 +57,8 @@ class OptionsDialog : public DialogBase {
   SecretString password;
   PasswordEdit passwordEdit;
   QLineEdit addressEdit;
+  // "Same as the desktop", 日本語, English: the values "", "ja" and "en" of app_language.
+  QComboBox languageList;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -69,6 +75,7 @@ class OptionsDialog : public DialogBase {
   QLineEdit userEdit_;
   QLabel passwordLabel_;
   QLabel addressLabel_;
+  QLabel languageLabel_;
   bool initialised_ = false;
 };
 

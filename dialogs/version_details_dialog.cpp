@@ -4,6 +4,7 @@
 #include <QShowEvent>
 
 #include "platform/fonts.h"
+#include "platform/ui_text.h"
 #include "res/string_ids.h"
 #include "res/strings.h"
 
@@ -13,7 +14,7 @@ namespace {}  // namespace
 VersionDetailsDialog::VersionDetailsDialog(QWidget* parent)
     : DialogBase(parent), okButton_(QStringLiteral("OK"), this), text_(this) {
   setObjectName(QStringLiteral("VersionDetailsDialog"));
-  setWindowTitle(QStringLiteral("詳細情報"));
+  setWindowTitle(Text(kDetailsTitle));
   // Modal frame and caption; no close box and no sizing border.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setFont(ProgramFont("MS Shell Dlg", 11));

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -10,6 +11,7 @@
 #include <mutex>
 
 #include "res/font_loading.h"
+#include "res/language.h"
 
 namespace korvo {
 
@@ -29,9 +31,30 @@ QString ProgramFontFamily(std::string_view face) {
   return QStringLiteral("IPAPGothic");
 }
 
-QFont ProgramFont(std::string_view face, int pixelHeight, bool bold, bool underline) {
+QString LatinFamily() {
+  // Asked once: the desktop does not change its default face under a running program.
+  static const QString family = [] {
+    LoadProgramFonts();
+    QFont wanted(QStringLiteral("sans-serif"));
+    wanted.setStyleHint(QFont::SansSerif);
+    const QString found = QFontInfo(wanted).family();
+    // A face made for Japanese (fontconfig's choice under a Japanese locale) sets English no
+    // better than IPAPGothic does.
+    const bool latin =
+        !found.isEmpty() && !QFontDatabase::writingSystems(found).contains(QFontDatabase::Japanese);
+    return latin ? found : QStringLiteral("DejaVu Sans");
+  }();
+  return family;
+}
+
+namespace {
+
+// A font of `families` (the first that has a character draws it) whose cell is `pixelHeight`
+// pixels high, measured on `sizing`.
+QFont FontOf(const QStringList& families, const QString& sizing, int pixelHeight, bool bold,
+             bool underline) {
   LoadProgramFonts();
-  QFont font(ProgramFontFamily(face));
+  QFont font(sizing);
   font.setBold(bold);
   font.setPixelSize(std::max(1, pixelHeight));
   // The heights the program asks for are cell heights (ascent plus descent, as a positive
@@ -41,6 +64,7 @@ QFont ProgramFont(std::string_view face, int pixelHeight, bool bold, bool underl
   if (pixelHeight > 0 && cell > 0) {
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelHeight * pixelHeight / cell))));
   }
+  font.setFamilies(families);
   font.setUnderline(underline);
   font.setStyleStrategy(QFont::PreferAntialias);
   font.setHintingPreference(QFont::PreferFullHinting);
@@ -48,10 +72,24 @@ QFont ProgramFont(std::string_view face, int pixelHeight, bool bold, bool underl
   return font;
 }
 
+}  // namespace
+
+QFont ProgramFont(std::string_view face, int pixelHeight, bool bold, bool underline) {
+  const QString family = ProgramFontFamily(face);
+  if (CurrentLanguage() == Language::English && family == QStringLiteral("IPAPGothic")) {
+    // English in a Latin face; the router's Japanese texts still find IPAPGothic.
+    const QString latin = LatinFamily();
+    return FontOf({latin, family}, latin, pixelHeight, bold, underline);
+  }
+  return FontOf({family}, family, pixelHeight, bold, underline);
+}
+
 QFont TemplateMetricsFont(std::string_view face, int pixelHeight) {
-  QFont font = ProgramFont(face, pixelHeight);
-  if (font.family() == QStringLiteral("IPAPGothic")) font.setFamily(QStringLiteral("IPAGothic"));
-  return font;
+  // In every language: the templates keep the sizes they were laid out for.
+  const QString family = ProgramFontFamily(face);
+  const QString measured =
+      family == QStringLiteral("IPAPGothic") ? QStringLiteral("IPAGothic") : family;
+  return FontOf({measured}, family, pixelHeight, false, false);
 }
 
 QFont FontToFit(const QFont& font, const QStringList& texts, int width) {

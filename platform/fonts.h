@@ -21,13 +21,20 @@ QString ProgramFontFamily(std::string_view face);
 
 // A font of `face` whose characters are `pixelHeight` pixels high (ascent + descent, as a
 // Windows LOGFONT height), bold and underlined as asked. Loads the font files on first use.
+// In English (res/language.h) the Japanese faces set their Latin letters in LatinFamily(),
+// at its own cell height, and keep IPAPGothic for the Japanese a router may send.
 QFont ProgramFont(std::string_view face, int pixelHeight, bool bold = false,
                   bool underline = false);
+
+// The face the English texts are set in beside IPAPGothic: the desktop's default sans-serif as
+// fontconfig resolves it, or DejaVu Sans, which the program loads itself, when that is a face
+// made for Japanese or there is none.
+QString LatinFamily();
 
 // The font whose metrics turn a template's dialog units into pixels, for a template in `face`
 // at `pixelHeight`. The Japanese UI faces average half an em per Latin letter, as their
 // fixed-pitch sister does, so their templates are measured on IPAGothic while the text is
-// drawn in IPAPGothic: the windows keep the sizes they were laid out for.
+// drawn in IPAPGothic: the windows keep the sizes they were laid out for, in English too.
 QFont TemplateMetricsFont(std::string_view face, int pixelHeight);
 
 // `font` made to fit every one of `texts` into `width` pixels: first set narrower (down to

@@ -2,6 +2,8 @@
 
 #include "report/exit_status.h"
 #include "report/shown_text.h"
+#include "res/router_texts.h"
+#include "res/string_ids.h"
 #include "res/strings.h"
 
 namespace korvo {
@@ -133,6 +135,11 @@ const char* KeyProblemName(KeyProblem problem) {
   return "unknown";
 }
 
+// The settings dialog as its menu item names it, in the language in use ("設定...").
+std::string OptionsItem() {
+  return WithoutMnemonic(LoadString(kMenuOptions));
+}
+
 constexpr const char* kRemoteAccount =
     "the router refused the remote-control account (connect_user and connect_pass in the "
     "settings)";
@@ -146,7 +153,8 @@ void DescribeRefusal(CliOperation operation, const LinkFailure& failure, bool se
     report.reason = "admin_password_not_set";
     report.line = where +
                   "the router has no administrator password yet; set one with KorvoWiMaxTool "
-                  "(設定...)";
+                  "(" +
+                  OptionsItem() + ")";
     return;
   }
   if (!IsCommand(operation)) {
@@ -172,7 +180,8 @@ void DescribeRefusal(CliOperation operation, const LinkFailure& failure, bool se
       report.reason = "admin_password_refused";
       report.line = where +
                     "the router refused the administrator password; enter the router's "
-                    "password in the settings of KorvoWiMaxTool (設定...)";
+                    "password in the settings of KorvoWiMaxTool (" +
+                    OptionsItem() + ")";
       return;
   }
 }
@@ -246,7 +255,7 @@ FailureReport SwitchNotOfferedReport(const RouterStatus& status) {
   if (status.connection_type == 0) kind += ": no internet connection";
   if (status.connection_type == 3) kind += ": WiMAX on a router that does not permit switching";
   report.line = "switching is not offered while the connection in use is \"" +
-                status.connection_text + "\" (" + kind +
+                ShownRouterText(status.connection_text) + "\" (" + kind +
                 "); switching is offered on public wireless LAN and WiMAX only, and nothing "
                 "was sent";
   return report;

@@ -4,6 +4,8 @@
 
 #include "report/json_writer.h"
 #include "report/shown_text.h"
+#include "res/router_texts.h"
+#include "res/string_ids.h"
 #include "res/strings.h"
 
 namespace korvo {
@@ -31,7 +33,9 @@ std::string RadioText(int32_t level) {
 std::string BatteryText(int32_t percent) {
   if (percent == -1) return std::string(LoadString(106));
   if (percent < 0) return std::string(kPlaceholder);
-  return std::to_string(percent) + "％";
+  std::string text(LoadString(kPercent));
+  const size_t at = text.find("%d");
+  return at == std::string::npos ? text : text.replace(at, 2, std::to_string(percent));
 }
 
 }  // namespace
@@ -39,11 +43,11 @@ std::string BatteryText(int32_t percent) {
 std::string StatusText(const RouterStatus& s) {
   std::string text;
   for (const std::string& line : {
-           Format(126, TerminalText(s.connection_text)),
+           Format(126, TerminalText(ShownRouterText(s.connection_text))),
            Format(142, RadioText(s.radio_level)),
            Format(143, BatteryText(s.battery_percent)),
            Format(103, TerminalText(s.wan_address)),
-           Format(160, TerminalText(s.wifi_wan_link)),
+           Format(160, TerminalText(ShownRouterText(s.wifi_wan_link))),
            Format(159, TerminalText(s.domain_name)),
            Format(102, TerminalText(s.firmware_version)),
        }) {
@@ -60,7 +64,7 @@ std::string StatusText(const RouterStatus& s) {
 std::string SummaryLine(LinkResult result, const RouterStatus* s, const FailureReport* failure) {
   if (!s && failure) return std::string(LoadString(failure->messageId));
   if (!s) return std::string(LoadString(result == kLinkRefused ? 120 : 119));
-  return Format(126, TerminalText(s->connection_text)) + " / " +
+  return Format(126, TerminalText(ShownRouterText(s->connection_text))) + " / " +
          Format(142, RadioText(s->radio_level)) + " / " +
          Format(143, BatteryText(s->battery_percent));
 }

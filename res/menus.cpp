@@ -1,52 +1,95 @@
 #include "res/menus.h"
 
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "res/language.h"
+#include "res/string_ids.h"
+#include "res/strings.h"
+
 namespace korvo {
 namespace {
 
-constexpr MenuItem kSystemItems[] = {
-    // An XDG autostart entry: it starts with the desktop session, not with the system.
-    {32781, "ログイン時に自動起動(&A)", true, true},
-    {32783, "タスクトレイに常駐(&T)", true, true},
-    // Mnemonics that no other item of this menu, the menu bar or the window's buttons use.
-    {32791, "デスクトップ通知(&N)", true, false},
-    {32790, "履歴...(&Y)"},
-    {0, ""},
-    {32772, "設定...(&S)"},
-    {0, ""},
-    {32773, "アプリケーションの終了(&X)"},
+// An item as the resource defines it: its text by name, read in the language in use.
+struct ItemSource {
+  int id;
+  StringId text;
+  bool checkable = false;
+  bool checked = false;
 };
 
-constexpr MenuItem kHelpItems[] = {
-    {32789, "オンラインヘルプ(&H)"},
-    {32771, "バージョン情報...(&A)"},
+struct PopupSource {
+  StringId text;  // kNoString for a menu that is only used as one context popup
+  std::vector<ItemSource> items;
 };
 
-constexpr MenuPopup kMainPopups[] = {
-    {"システム(&S)", kSystemItems},
-    {"ヘルプ(&H)", kHelpItems},
+struct MenuSource {
+  int id;
+  std::vector<PopupSource> popups;
 };
 
-// The first item's text is replaced each time the menu opens (restore or minimise).
-constexpr MenuItem kTrayItems[] = {
-    {32775, "元のサイズに戻す(&R)"},
-    {0, ""},
-    {32776, "終了(&X)"},
+const std::vector<MenuSource>& Sources() {
+  static const std::vector<MenuSource> sources = {
+      {167,
+       {{kMenuSystem,
+         {
+             // An XDG autostart entry: it starts with the desktop session, not the system.
+             {32781, kMenuStartAtLogin, true, true},
+             {32783, kMenuKeepInTray, true, true},
+             // Mnemonics that no other item of this menu, the menu bar or the window's
+             // buttons use, in either language.
+             {32791, kMenuNotifications, true, false},
+             {32790, kMenuHistory},
+             {0, kNoString},
+             {32772, kMenuOptions},
+             {0, kNoString},
+             {32773, kMenuExit},
+         }},
+        {kMenuHelp,
+         {
+             {32789, kMenuOnlineHelp},
+             {32771, kMenuAbout},
+         }}}},
+      // The first item's text is replaced each time the menu opens (restore or minimise).
+      {174, {{kNoString, {{32775, kTrayRestore}, {0, kNoString}, {32776, kTrayExit}}}}},
+  };
+  return sources;
+}
+
+// A menu read in one language: the items and popups the resource's spans point into.
+struct BuiltMenu {
+  std::deque<std::vector<MenuItem>> items;
+  std::vector<MenuPopup> popups;
+  MenuResource resource{0, {}};
 };
 
-constexpr MenuPopup kTrayPopups[] = {
-    {"", kTrayItems},
-};
-
-constexpr MenuResource kMenus[] = {
-    {167, kMainPopups},
-    {174, kTrayPopups},
-};
+std::unique_ptr<BuiltMenu> Build(const MenuSource& source) {
+  auto menu = std::make_unique<BuiltMenu>();
+  for (const PopupSource& popup : source.popups) {
+    std::vector<MenuItem>& items = menu->items.emplace_back();
+    for (const ItemSource& item : popup.items) {
+      items.push_back({item.id, LoadString(item.text), item.checkable, item.checked});
+    }
+    menu->popups.push_back({LoadString(popup.text), items});
+  }
+  menu->resource = {source.id, menu->popups};
+  return menu;
+}
 
 }  // namespace
 
 const MenuResource* LoadMenu(int id) {
-  for (const MenuResource& menu : kMenus) {
-    if (menu.id == id) return &menu;
+  // Each menu is read once per language, when first asked for in it, and kept.
+  static std::mutex mutex;
+  static std::map<std::pair<int, Language>, std::unique_ptr<BuiltMenu>> built;
+  std::lock_guard<std::mutex> hold(mutex);
+  const auto key = std::make_pair(id, CurrentLanguage());
+  if (auto it = built.find(key); it != built.end()) return &it->second->resource;
+  for (const MenuSource& source : Sources()) {
+    if (source.id == id) return &built.emplace(key, Build(source)).first->second->resource;
   }
   return nullptr;
 }

@@ -1,4 +1,5 @@
-// The program's menus as data: popups with their items, looked up by menu number.
+// The program's menus as data: popups with their items, looked up by menu number, with their
+// texts in the language in use.
 #pragma once
 
 #include <span>
@@ -25,7 +26,8 @@ struct MenuResource {
   std::span<const MenuPopup> popups;
 };
 
-// Menu resource `id` (167 the main menu, 174 the tray menu), or nullptr.
+// Menu resource `id` (167 the main menu, 174 the tray menu), or nullptr. Read in the current
+// language (res/language.h) when first asked for in it, and kept.
 const MenuResource* LoadMenu(int id);
 
 }  // namespace korvo

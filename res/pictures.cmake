@@ -36,4 +36,4 @@ set_source_files_properties(${KORVO_PICTURE_RCC} PROPERTIES GENERATED TRUE SKIP_
 
 korvo_library(korvo_res ${CMAKE_CURRENT_SOURCE_DIR}/pictures.cpp ${KORVO_PAINTER_SOURCES}
               ${KORVO_PICTURE_RCC})
-target_link_libraries(korvo_res PUBLIC Qt6::Gui)
+target_link_libraries(korvo_res PUBLIC Qt6::Gui korvo_strings)

@@ -13,8 +13,11 @@
 
 #include "res/draw/picture_painter.h"
 #include "res/font_loading.h"
+#include "res/language.h"
 #include "res/picture_catalog.h"
 #include "res/resource_ids.h"
+#include "res/string_ids.h"
+#include "res/strings.h"
 
 // The embedded resource lives in this static library; referencing its initialiser here keeps
 // the linker from dropping it.
@@ -112,7 +115,40 @@ double NormalizedRatio(double ratio) {
   return rounded > 0.0 ? rounded : 1.0;
 }
 
+namespace {
+
+// The strip's words in English, in the Latin face the program loads: the embedded pictures
+// carry the Japanese ones.
+draw::StripWords EnglishStripWords() {
+  auto text = [](StringId id) {
+    const std::string_view words = LoadString(id);
+    return QString::fromUtf8(words.data(), static_cast<qsizetype>(words.size()));
+  };
+  draw::StripWords words;
+  words.publicLan = text(kPublicLan);
+  words.noInternet = text(kNoInternet);
+  words.family = QStringLiteral("DejaVu Sans");
+  words.wordSize = 10;
+  words.noneSize = 11;
+  return words;
+}
+
+}  // namespace
+
 QPixmap LoadBitmap(int id, double ratio) {
+  if (draw::HasWords(id) && CurrentLanguage() == Language::English) {
+    // Drawn at every ratio, 1 too; kept apart from the Japanese pictures.
+    ratio = NormalizedRatio(ratio);
+    Cache& cache = Pictures();
+    const auto key = std::make_pair("bitmap-en/" + std::to_string(id), ratio);
+    std::lock_guard<std::mutex> hold(cache.mutex);
+    if (const auto it = cache.pictures.find(key); it != cache.pictures.end()) return it->second;
+    AddFontFiles();
+    QPixmap pixmap = QPixmap::fromImage(draw::BitmapById(id, ratio, EnglishStripWords()));
+    pixmap.setDevicePixelRatio(ratio);
+    cache.pictures.emplace(key, pixmap);
+    return pixmap;
+  }
   return Cached("bitmap", QString::number(id), ratio,
                 [id](double r) { return draw::BitmapById(id, r); });
 }

@@ -2,7 +2,8 @@
 // A name says what the text is and where it goes: kMsg a message box, kAsk a question box,
 // kNotice the notice bar, kTip a line of the tray icon's tooltip, kDetail a detail line, kFace
 // a font face, kTray an item of the tray menu; kReason, kAdvice and kCause fill a message.
-// Texts shown in more than one place are named after what they say.
+// Texts shown in more than one place are named after what they say. Each text has its English
+// in translations/korvo_en.ts under its name.
 //
 // Unscoped with an int underneath, so a name goes wherever a string number does (LoadString,
 // FormatString, the command-line program's tables).
@@ -91,6 +92,75 @@ enum StringId : int {
   kCauseOther = 189,
   kCauseKeyNotMade = 190,
   kMsgNotLocal = 191,
+  // The window's buttons, and the names the picture buttons are heard by.
+  kButtonStandby = 200,
+  kButtonReboot = 201,
+  kButtonCheck = 202,
+  kNameReload = 203,
+  kNameSwitch = 204,
+  kNameShowDetails = 205,
+  kNameHideDetails = 206,
+  // kName: what a screen reader hears for an indicator.
+  kNameSignalUnknown = 207,
+  kNameSignalLevel = 208,
+  kNameNoSignal = 209,
+  kNameBatteryUnknown = 210,
+  kNameBatteryCharging = 211,
+  kNameBatteryPercent = 212,
+  kPercent = 213,     // a battery percentage in words: tooltip, screen reader, command line
+  kNoInternet = 214,  // the strip's picture, its name, and the router's own text
+  kNameOnPublicLan = 215,
+  kNameCanSwitchToWimax = 216,
+  kNameOnWimax = 217,
+  kNameCanSwitchToLan = 218,
+  kNameConnectionUnknown = 219,
+  // kNotify: a desktop notification.
+  kNotifyBatteryLeft = 220,  // follows kMsgLowBattery
+  kNotifyStatusLost = 221,
+  kNotifyStatusBack = 222,
+  // kOptions: the settings dialog.
+  kOptionsTitle = 223,
+  kOptionsCancel = 224,
+  kOptionsUser = 225,
+  kOptionsPassword = 226,
+  kOptionsAddress = 227,
+  kOptionsLanguage = 228,
+  kOptionsFollowDesktop = 229,
+  kMsgLanguageNextStart = 230,
+  kAboutTitle = 231,
+  kAboutDetails = 232,
+  kDetailsTitle = 233,
+  // kHistory: the history window.
+  kHistoryTitle = 234,
+  kHistoryHour = 235,
+  kHistoryDay = 236,
+  kHistoryWeek = 237,
+  kHistoryBattery = 238,
+  kHistoryRadio = 239,
+  kPublicLan = 240,  // the history's legend and the strip's picture
+  kHistoryNotConnected = 241,
+  kHistoryGaps = 242,
+  kHistoryNoEstimate = 243,
+  kHistoryMinutesLeft = 244,
+  kHistoryHoursLeft = 245,
+  // kRouter: texts the router sends, in its words (res/router_texts.h).
+  kRouterInternetLan = 246,
+  kRouterInternetWimax = 247,
+  kRouterConnecting = 248,
+  kWifiWanLinkOn = 249,  // the router's "enable" and "disable", as the detail line says them
+  kWifiWanLinkOff = 250,
+  // kMenu: the items of the menus (res/menus.cpp).
+  kMenuSystem = 251,
+  kMenuStartAtLogin = 252,
+  kMenuKeepInTray = 253,
+  kMenuNotifications = 254,
+  kMenuHistory = 255,
+  kMenuOptions = 256,
+  kMenuExit = 257,
+  kMenuHelp = 258,
+  kMenuOnlineHelp = 259,
+  kMenuAbout = 260,
+  kTrayExit = 261,
 };
 
 }  // namespace korvo

@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <deque>
+#include <mutex>
 #include <utility>
+
+#include "res/catalogue.h"
+#include "res/language.h"
 
 namespace korvo {
 namespace {
@@ -12,7 +18,7 @@ struct Entry {
   std::string_view text;
 };
 
-// Sorted by number.
+// Sorted by number. The texts are Japanese; their English is in translations/korvo_en.ts.
 constexpr Entry kStrings[] = {
     {101, "バージョン情報(&A)..."},
     {102, "ファームウェアバージョン： %s"},
@@ -155,15 +161,169 @@ constexpr Entry kStrings[] = {
      "接続先「%s」が、ローカルネットワークの外のアドレス（%s）を指しています。\n安全のため接続せ"
      "ず、パスワードは送信していません。\nルーターのIPアドレスを設定画面の接続先に入力すると、そ"
      "のアドレスに接続します。"},
+    // The window's own controls, its dialogs and the history window.
+    {200, "休止状態(&T)"},
+    {201, "再起動(&R)"},
+    {202, "接続確認(&C)"},
+    {203, "再読み込み"},
+    {204, "接続先の切り替え"},
+    {205, "詳細の表示"},
+    {206, "詳細を閉じる"},
+    // What a screen reader hears for the indicators.
+    {207, "電波レベル 不明"},
+    {208, "電波レベル %s"},
+    {209, "電波レベル 圏外"},
+    {210, "バッテリ残量 不明"},
+    {211, "バッテリ残量 充電中"},
+    {212, "バッテリ残量 %s"},
+    {213, "%d％"},
+    {214, "インターネット未接続"},
+    {215, "公衆無線LAN で接続中"},
+    {216, "WiMAX に切り替えられます"},
+    {217, "WiMAX で接続中"},
+    {218, "公衆無線LAN に切り替えられます"},
+    {219, "接続状態 不明"},
+    // Desktop notifications.
+    {220, "（残り %s%%）"},
+    {221, "ルーターから情報を取得できなくなりました。"},
+    {222, "ルーターから再び情報を取得できました。"},
+    // The settings dialog.
+    {223, "環境設定"},
+    {224, "キャンセル"},
+    {225, "ユーザID ："},
+    {226, "ログインパスワード ："},
+    {227, "接続先IPアドレス ："},
+    {228, "表示言語 ："},
+    {229, "デスクトップに合わせる"},
+    {230, "表示言語は、次にアプリケーションを起動したときから変わります。"},
+    // The About dialog and its details.
+    {231, "バージョン情報"},
+    {232, "詳細..."},
+    {233, "詳細情報"},
+    // The history window.
+    {234, "履歴"},
+    {235, "1時間"},
+    {236, "24時間"},
+    {237, "7日"},
+    {238, "バッテリ残量"},
+    {239, "電波レベルと接続"},
+    {240, "公衆無線LAN"},
+    {241, "未接続"},
+    {242, "空白: ルーターに接続できなかった時間"},
+    {243, "残り時間: 推定できません"},
+    {244, "残り約 %s分"},
+    {245, "残り約 %s時間%s分"},
+    // The router's own texts whose meaning is known (res/router_texts.h).
+    {246, "インターネット利用可能(公衆無線LAN)"},
+    {247, "インターネット利用可能(WiMAX)"},
+    {248, "接続処理中"},
+    {249, "する"},
+    {250, "しない"},
+    // The menus (res/menus.cpp).
+    {251, "システム(&S)"},
+    {252, "ログイン時に自動起動(&A)"},
+    {253, "タスクトレイに常駐(&T)"},
+    {254, "デスクトップ通知(&N)"},
+    {255, "履歴...(&Y)"},
+    {256, "設定...(&S)"},
+    {257, "アプリケーションの終了(&X)"},
+    {258, "ヘルプ(&H)"},
+    {259, "オンラインヘルプ(&H)"},
+    {260, "バージョン情報...(&A)"},
+    {261, "終了(&X)"},
 };
+
+// Strings that read the same in every language, kept out of the catalogue: font faces, the
+// router's host and account, a web address, names and figures.
+constexpr int kSameInEveryLanguage[] = {104, 107, 115, 127, 129, 130, 131, 140, 149, 150, 152, 153};
+
+const Entry* Find(int id) {
+  auto it = std::lower_bound(std::begin(kStrings), std::end(kStrings), id,
+                             [](const Entry& e, int v) { return e.id < v; });
+  if (it == std::end(kStrings) || it->id != id) return nullptr;
+  return it;
+}
+
+// English texts by number, sorted.
+using Translations = std::vector<std::pair<int, std::string_view>>;
+
+Translations BuiltInTranslations() {
+  Translations english;
+  for (const CatalogueEntry& entry : EnglishCatalogue())
+    english.emplace_back(entry.id, entry.english);
+  std::sort(english.begin(), english.end());
+  return english;
+}
+
+// The English in use: the built-in table until UseTranslations hands in others. A set once
+// handed out stays, since the views LoadString gave may still be read.
+std::atomic<const Translations*> english{nullptr};
+std::mutex translationsMutex;
+
+const Translations& English() {
+  if (const Translations* now = english.load(std::memory_order_acquire)) return *now;
+  static const Translations builtIn = BuiltInTranslations();
+  const Translations* expected = nullptr;
+  english.compare_exchange_strong(expected, &builtIn, std::memory_order_acq_rel);
+  return *english.load(std::memory_order_acquire);
+}
 
 }  // namespace
 
+std::string_view SourceString(int id) {
+  const Entry* entry = Find(id);
+  return entry != nullptr ? entry->text : std::string_view();
+}
+
 std::string_view LoadString(int id) {
-  auto it = std::lower_bound(std::begin(kStrings), std::end(kStrings), id,
-                             [](const Entry& e, int v) { return e.id < v; });
-  if (it == std::end(kStrings) || it->id != id) return {};
-  return it->text;
+  const std::string_view source = SourceString(id);
+  if (source.empty() || CurrentLanguage() == Language::Japanese || SameInEveryLanguage(id)) {
+    return source;
+  }
+  const Translations& table = English();
+  auto it = std::lower_bound(table.begin(), table.end(), id,
+                             [](const auto& e, int v) { return e.first < v; });
+  // A text the catalogue lacks stays Japanese (the catalogue's test names it).
+  return it != table.end() && it->first == id ? it->second : source;
+}
+
+bool SameInEveryLanguage(int id) {
+  return std::find(std::begin(kSameInEveryLanguage), std::end(kSameInEveryLanguage), id) !=
+         std::end(kSameInEveryLanguage);
+}
+
+std::vector<int> StringNumbers() {
+  std::vector<int> numbers;
+  for (const Entry& entry : kStrings) numbers.push_back(entry.id);
+  return numbers;
+}
+
+void UseTranslations(const std::function<std::string(const CatalogueEntry&)>& translate) {
+  static std::deque<std::string> texts;  // owns every text handed in, to the process end
+  static std::deque<Translations> sets;
+  std::lock_guard<std::mutex> hold(translationsMutex);
+  Translations now;
+  for (const CatalogueEntry& entry : EnglishCatalogue()) {
+    std::string text = translate(entry);
+    if (text.empty()) text = std::string(entry.english);
+    now.emplace_back(entry.id, texts.emplace_back(std::move(text)));
+  }
+  std::sort(now.begin(), now.end());
+  english.store(&sets.emplace_back(std::move(now)), std::memory_order_release);
+}
+
+std::string WithoutMnemonic(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    // "(&S)" after a Japanese label goes whole; "&" inside an English one alone.
+    if (text.substr(i, 2) == "(&" && i + 3 < text.size() && text[i + 3] == ')') {
+      i += 3;
+      continue;
+    }
+    if (text[i] == '&' && i + 1 < text.size() && text[i + 1] != '&') continue;
+    out += text[i];
+  }
+  return out;
 }
 
 std::string FormatString(int id, const std::vector<std::string>& args) {

@@ -19,6 +19,8 @@ DEMO=(
   qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libsodium-dev
   # the faces the program draws with, Qt's Japanese standard buttons, Qt on Wayland
   fonts-ipafont-gothic fonts-dejavu-core qt6-translations-l10n qt6-wayland
+  # the English catalogue, compiled for Qt's translator at build time
+  qt6-l10n-tools
   # without a display: Xvfb, a tray, and the screenshot
   xvfb trayer imagemagick
 )

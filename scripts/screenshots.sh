@@ -4,10 +4,12 @@
 # dialog in its three modes, the About and version detail dialogs, message boxes and the
 # history window. The program runs under Xvfb with trayer (an XEmbed tray) against the router
 # simulator on 127.0.0.1; settings, key and history stay in a temporary folder.
-#   scripts/screenshots.sh [--scale FACTOR] [--dark] [OUT_DIR]   (default: screenshots/)
+#   scripts/screenshots.sh [--scale FACTOR] [--dark] [--language ja|en] [OUT_DIR]
+#                                                               (default: screenshots/)
 #   --scale FACTOR   the program at that device pixel ratio (QT_SCALE_FACTOR: 1.25, 1.5, 2, ...),
 #                    on a display and a panel that much larger
 #   --dark           a dark desktop theme: Fusion with qt6ct's "darker" colours, on a dark desktop
+#   --language L     the program in Japanese (ja, the default) or English (en)
 #   BUILD_DIR=build-x scripts/screenshots.sh   another build tree (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +18,7 @@ BUILD_DIR=${BUILD_DIR:-build}
 JOBS=${JOBS:-8}
 SCALE=1
 DARK=0
+LANGUAGE_CODE=ja
 OUT=screenshots
 while [ $# -gt 0 ]; do
   case $1 in
@@ -27,8 +30,12 @@ while [ $# -gt 0 ]; do
       DARK=1
       shift
       ;;
+    --language)
+      LANGUAGE_CODE=${2:?--language needs ja or en}
+      shift 2
+      ;;
     -*)
-      echo "usage: scripts/screenshots.sh [--scale FACTOR] [--dark] [OUT_DIR]" >&2
+      echo "usage: scripts/screenshots.sh [--scale FACTOR] [--dark] [--language ja|en] [OUT_DIR]" >&2
       exit 2
       ;;
     *)
@@ -41,6 +48,36 @@ if ! awk -v f="$SCALE" 'BEGIN { exit !(f + 0 >= 1 && f + 0 <= 4) }'; then
   echo "screenshots: the scale is a factor from 1 to 4, not $SCALE" >&2
   exit 2
 fi
+case $LANGUAGE_CODE in
+  ja | en) ;;
+  *)
+    echo "screenshots: the language is ja or en, not $LANGUAGE_CODE" >&2
+    exit 2
+    ;;
+esac
+# text NAME: a text of the string table in the screenshots' language, from the catalogue
+# (its source is the Japanese, its translation the English): window titles and menu keys.
+text() {
+  python3 - "$LANGUAGE_CODE" "$1" translations/korvo_en.ts <<'PY'
+import sys
+import xml.etree.ElementTree as ElementTree
+language, name, path = sys.argv[1:]
+for message in ElementTree.parse(path).getroot().iter("message"):
+    if message.findtext("comment") == name:
+        print(message.findtext("translation" if language == "en" else "source"))
+        sys.exit(0)
+sys.exit("screenshots: no text " + name)
+PY
+}
+# key NAME: the access key of a menu item, lower case.
+key() { text "$1" | sed -n 's/.*&\(.\).*/\1/p' | tr '[:upper:]' '[:lower:]'; }
+OPTIONS_TITLE=$(text kOptionsTitle)
+ABOUT_TITLE=$(text kAboutTitle)
+DETAILS_TITLE=$(text kDetailsTitle)
+HISTORY_TITLE=$(text kHistoryTitle)
+OPTIONS_KEY=$(key kMenuOptions)
+ABOUT_KEY=$(key kMenuAbout)
+
 # px N: N logical pixels at the scale, in whole device pixels.
 px() { awk -v n="$1" -v f="$SCALE" 'BEGIN { printf "%d", n * f + 0.5 }'; }
 
@@ -184,7 +221,7 @@ style=Fusion
 CONF
     export QT_QPA_PLATFORMTHEME=qt6ct
   fi
-  "$PROGRAM" >"$WORK/program.log" 2>&1 &
+  "$PROGRAM" --language "$LANGUAGE_CODE" >"$WORK/program.log" 2>&1 &
   PROGRAM_PID=$!
   wait_for 20 has_window "Korvo WiMAX Tool" || fail "the window did not appear"
   WINDOW=$(window_of "Korvo WiMAX Tool")
@@ -275,7 +312,7 @@ expand
 shot "Korvo WiMAX Tool" window-expanded
 import -window root "$OUT/window-expanded-screen.png"
 
-# The reboot question (message 110) with the Japanese buttons; No keeps the router running.
+# The reboot question (message 110) with the language's buttons; No keeps the router running.
 press "$WINDOW" alt+r
 shot KorvoWiMaxTool message-reboot
 QUESTION=$(window_of KorvoWiMaxTool)
@@ -284,25 +321,25 @@ closed "$QUESTION" KorvoWiMaxTool
 
 # Options with a stored password: only the address can be changed.
 system_menu
-xdotool key s
-shot "環境設定" options-ordinary
-OPTIONS=$(window_of "環境設定")
-xdotool key Tab Tab space  # from the address field over OK to Cancel
-closed "$OPTIONS" "環境設定"
+xdotool key "$OPTIONS_KEY"
+shot "$OPTIONS_TITLE" options-ordinary
+OPTIONS=$(window_of "$OPTIONS_TITLE")
+xdotool key Tab Tab Tab space  # from the address field over the language and OK to Cancel
+closed "$OPTIONS" "$OPTIONS_TITLE"
 
 # About, then its detail link (at 214, 47 of the 249 x 65 dialog units).
 press "$WINDOW" alt+h
 sleep 0.4
-xdotool key a
-shot "バージョン情報" about
-ABOUT=$(window_of "バージョン情報")
+xdotool key "$ABOUT_KEY"
+shot "$ABOUT_TITLE" about
+ABOUT=$(window_of "$ABOUT_TITLE")
 size_of "$ABOUT"
 xdotool mousemove --window "$ABOUT" $((W * 220 / 249)) $((H * 52 / 65))
 sleep 0.5
 import -window "$ABOUT" "$OUT/about-link-hover.png"
 xdotool click 1
-shot "詳細情報" version-detail
-press "$(window_of "詳細情報")" Return
+shot "$DETAILS_TITLE" version-detail
+press "$(window_of "$DETAILS_TITLE")" Return
 sleep 0.5
 press "$ABOUT" Return
 sleep 0.5
@@ -311,7 +348,7 @@ sleep 0.5
 # highlighted yet).
 system_menu
 xdotool key Down Down Down Down Return
-shot "履歴" history
+shot "$HISTORY_TITLE" history
 stop_program
 stop_sim
 
@@ -365,7 +402,7 @@ start_sim
 start_program ""
 shot KorvoWiMaxTool message-setup
 press "$(window_of KorvoWiMaxTool)" Return
-shot "環境設定" options-setup
+shot "$OPTIONS_TITLE" options-setup
 stop_program
 stop_sim
 
@@ -380,7 +417,7 @@ press "$QUESTION" Return  # yes: reboot
 closed "$QUESTION" KorvoWiMaxTool
 shot KorvoWiMaxTool message-retry
 press "$(window_of KorvoWiMaxTool)" Return
-shot "環境設定" options-retry
+shot "$OPTIONS_TITLE" options-retry
 stop_program
 stop_sim
 

@@ -13,6 +13,7 @@
 #include "command_line/cli_options.h"
 #include "poll/poll_loop.h"
 #include "report/exit_status.h"
+#include "res/language.h"
 #include "router/router_client.h"
 #include "serve/serve.h"
 #include "settings/app_settings.h"
@@ -49,6 +50,8 @@ bool ReadPassword(const std::string& path, std::string* password, std::string* e
 int Serve(const CliOptions& options) {
   ServeLog log(std::cerr);
   Environment env = Environment::FromProcess();
+  // One language for every router's log lines: --language, else the service's locale.
+  SetLanguage(ChooseLanguage(LanguageNamed(options.language.value_or("")), "", env.locale));
   std::vector<std::optional<std::string>> paths;
   for (const std::string& path : options.settingsPaths) paths.emplace_back(path);
   if (paths.empty()) paths.emplace_back(std::nullopt);  // the desktop program's file

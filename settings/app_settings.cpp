@@ -216,6 +216,12 @@ RouterHosts LoadRouterHosts(const SettingsFiles& files) {
   return ReadHosts(profile);
 }
 
+std::string LoadLanguageSetting(const SettingsFiles& files) {
+  Profile profile;
+  if (!files.profilePath.empty()) profile.Load(files.profilePath);
+  return NonEmpty(profile, kApplicationInfo, "app_language").value_or(std::string());
+}
+
 AppSettings LoadSettings(const SettingsFiles& files, int32_t desktopWidth, int32_t desktopHeight) {
   Profile profile;
   // An unreadable file reads as an empty one: every value takes its default.
@@ -230,6 +236,7 @@ AppSettings LoadSettings(const SettingsFiles& files, int32_t desktopWidth, int32
   s.app_startup = ReadNumber(profile, "app_startup", 0);
   s.app_keep_task = ReadNumber(profile, "app_keep_task", 0);
   s.app_notify = ReadNumber(profile, "app_notify", 0);
+  s.app_language = NonEmpty(profile, kApplicationInfo, "app_language").value_or(std::string());
 
   // Only a missing key takes the well-known host; an empty one stays empty.
   s.connect_domain = profile.GetString(kRouterInfo, "connect_domain")
@@ -287,6 +294,10 @@ SaveResult SaveSettings(const SettingsFiles& files, const AppSettings& s) {
   set(kApplicationInfo, "app_startup", std::to_string(s.app_startup));
   set(kApplicationInfo, "app_keep_task", std::to_string(s.app_keep_task));
   set(kApplicationInfo, "app_notify", std::to_string(s.app_notify));
+  // Written once picked; back to following the desktop it is kept, empty.
+  if (!s.app_language.empty() || profile.GetString(kApplicationInfo, "app_language")) {
+    set(kApplicationInfo, "app_language", s.app_language);
+  }
   set(kRouterInfo, "connect_domain", s.connect_domain);
 
   KeyReport keyReport;

@@ -30,6 +30,9 @@ struct AppSettings {
   int32_t app_startup = 0;
   int32_t app_keep_task = 0;
   int32_t app_notify = 0;  // 1: status events also as desktop notifications
+  // "ja" or "en" once the user picked a language in the settings dialog; empty follows the
+  // desktop. Written only after a pick: a file that never had the key never gets it.
+  std::string app_language;
   // router_info
   std::string connect_domain;  // empty: the well-known host
   std::string connect_user;
@@ -73,6 +76,9 @@ struct RouterHosts {
   std::string maker_host;
 };
 RouterHosts LoadRouterHosts(const SettingsFiles& files);
+// Only the language picked in the settings dialog ("" when none): what the desktop program
+// needs before it builds its window, which loads the settings itself.
+std::string LoadLanguageSetting(const SettingsFiles& files);
 
 // Why a save did not write every value.
 enum class SaveProblem {

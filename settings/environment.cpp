@@ -43,6 +43,7 @@ Environment Environment::FromProcess() {
   if (env.home.empty()) env.home = PasswdHome();
   env.xdgConfigHome = GetEnv("XDG_CONFIG_HOME");
   env.xdgDataHome = GetEnv("XDG_DATA_HOME");
+  env.locale = LocaleVariables::FromProcess();
   return env;
 }
 

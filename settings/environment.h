@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "res/language.h"
+
 namespace korvo {
 
 // The desktop program's file base name; its settings, key and autostart entry follow it.
@@ -14,6 +16,7 @@ struct Environment {
   std::string home;           // $HOME, else the home folder of the user's passwd entry
   std::string xdgConfigHome;  // $XDG_CONFIG_HOME as set (may be empty)
   std::string xdgDataHome;    // $XDG_DATA_HOME as set (may be empty)
+  LocaleVariables locale{};   // what decides the language of the texts
 
   static Environment FromProcess();
 

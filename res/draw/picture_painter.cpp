@@ -105,8 +105,8 @@ QLinearGradient TopDown(const QRectF& r, const QColor& color, int lighterBy = 11
   return gradient;
 }
 
-QFont Font(const char* family, int pixelSize, bool bold) {
-  QFont font(QString::fromLatin1(family));
+QFont Font(const QString& family, int pixelSize, bool bold) {
+  QFont font(family);
   font.setPixelSize(pixelSize);
   font.setBold(bold);
   font.setHintingPreference(QFont::PreferFullHinting);
@@ -378,7 +378,11 @@ QImage TrayBattery(int step, bool charging, int size) {
   return image;
 }
 
-QImage ConnectionStrip(int id, double ratio) {
+bool HasWords(int id) {
+  return id == 221 || id == 222 || id == 224;
+}
+
+QImage ConnectionStrip(int id, double ratio, const StripWords& words) {
   QImage image = Opaque(200, 20, ratio);
   QPainter p(&image);
   FillPanel(p, image, QPoint(60, 150));
@@ -394,14 +398,14 @@ QImage ConnectionStrip(int id, double ratio) {
   const QRect leftWord(0, 0, 70, 20);
   const QRect rightWord(130, 0, 70, 20);
   const QString wimaxText = QStringLiteral("WiMAX");
-  const QString lanText = QStringLiteral("公衆無線LAN");
-  // Both words in the window's Japanese face at one size. The longer one is set a little
-  // narrower so it keeps clear room to the button and to the strip's end, as the short one
-  // has; at full width it would nearly touch both.
-  const QFont words = Font("IPAPGothic", 11, false);
-  const QFont lanWords = Narrowed(words, lanText, rightWord.width() - 2 * kWordClearance);
+  const QString& lanText = words.publicLan;
+  // Both words in the window's face at one size. The longer one is set a little narrower so
+  // it keeps clear room to the button and to the strip's end, as the short one has; at full
+  // width it would nearly touch both.
+  const QFont wordFont = Font(words.family, words.wordSize, false);
+  const QFont lanWords = Narrowed(wordFont, lanText, rightWord.width() - 2 * kWordClearance);
   auto wimax = [&](const QColor& c) {
-    p.setFont(words);
+    p.setFont(wordFont);
     p.setPen(c);
     p.drawText(leftWord, Qt::AlignCenter, wimaxText);
   };
@@ -413,9 +417,9 @@ QImage ConnectionStrip(int id, double ratio) {
   switch (id) {
     case 221:
       // The only words in this state: dark enough to read, still grey.
-      p.setFont(Font("IPAPGothic", 12, false));
+      p.setFont(Font(words.family, words.noneSize, false));
       p.setPen(kOutline);
-      p.drawText(QRect(0, 0, 200, 20), Qt::AlignCenter, QStringLiteral("インターネット未接続"));
+      p.drawText(QRect(0, 0, 200, 20), Qt::AlignCenter, words.noInternet);
       break;
     case 222:
       wimax(kInactive);
@@ -737,7 +741,7 @@ QImage HandCursor() {
   return image;
 }
 
-QImage BitmapById(int id, double ratio) {
+QImage BitmapById(int id, double ratio, const StripWords& words) {
   if (id == kAntennaFaded) return Antenna(-1, ratio);
   for (int bars = 0; bars <= 5; ++bars) {
     if (id == kAntennaLit[bars]) return Antenna(bars, ratio);
@@ -752,7 +756,7 @@ QImage BitmapById(int id, double ratio) {
     case 223:
     case 224:
     case 232:
-      return ConnectionStrip(id, ratio);
+      return ConnectionStrip(id, ratio, words);
     case 226:
       return NoticeBar(ratio);
     case 227:

@@ -20,9 +20,20 @@ QImage Battery(int step, bool charging, double ratio = 1.0);
 // Tray battery: step 0..10, `size` pixels square with alpha. 16 is drawn pixel by pixel;
 // the larger sizes of a panel (22, 24, 32, 48, 64) on their own pixel grids.
 QImage TrayBattery(int step, bool charging, int size = 16);
+// The words the connection strip is lettered with, and their face: Japanese in the pictures
+// the program embeds, the language's own where it speaks another.
+struct StripWords {
+  QString publicLan = QStringLiteral("公衆無線LAN");
+  QString noInternet = QStringLiteral("インターネット未接続");
+  QString family = QStringLiteral("IPAPGothic");
+  int wordSize = 11;  // pixels: WiMAX and the public wireless LAN's word
+  int noneSize = 12;  // the no-connection line
+};
 // Connection strip (200x20, opaque): 221 none, 222 public wireless, 223 WiMAX only,
 // 224 WiMAX with public wireless offered, 232 empty.
-QImage ConnectionStrip(int id, double ratio = 1.0);
+QImage ConnectionStrip(int id, double ratio = 1.0, const StripWords& words = {});
+// Whether bitmap `id` is lettered with StripWords (221, 222, 224).
+bool HasWords(int id);
 QImage NoticeBar(double ratio = 1.0);
 QImage Panel(double ratio = 1.0);
 QImage DetailBackground(double ratio = 1.0);
@@ -41,7 +52,7 @@ QImage HandCursor();
 
 // The pictures by the numbers and names the program knows them by (res/picture_catalog.h);
 // a null image for a number or name that is not one of them.
-QImage BitmapById(int id, double ratio = 1.0);
+QImage BitmapById(int id, double ratio = 1.0, const StripWords& words = {});
 QImage ButtonByName(std::string_view name, double ratio = 1.0);
 // Icons: the tray batteries (291..334) and the program icons (242, 244) at `size` pixels.
 QImage IconById(int id, int size);

@@ -6,6 +6,9 @@ router listening yet. The checks start the router simulator on the program's por
 go: no router, WiMAX at 70 %, public wireless LAN while charging, the same again (nothing
 may be announced), and the router gone. Buttons are pressed through their AT-SPI actions, as
 a screen reader user would. Every failed check is printed; the exit status is 1 if any.
+
+With --language en the program runs on a desktop in English: every text is then the English
+of the catalogue (translations/korvo_en.ts) under the name the Japanese one has below.
 """
 
 import argparse
@@ -13,6 +16,8 @@ import os
 import subprocess
 import sys
 import time
+
+import xml.etree.ElementTree as ElementTree
 
 import pyatspi
 from gi.repository import GLib
@@ -27,6 +32,59 @@ EVENTS = (NAME_EVENT, DESCRIPTION_EVENT, VALUE_EVENT, TEXT_INSERT_EVENT, TEXT_DE
           "object:value-changed")
 
 failures = []
+
+# The texts the checks read, by the name of each in the string table, as the window says them
+# in Japanese; %s is filled in.
+JAPANESE = {
+    "kNameSignalUnknown": "電波レベル 不明",
+    "kNameSignalLevel": "電波レベル %s",
+    "kNameBatteryUnknown": "バッテリ残量 不明",
+    "kNameBatteryCharging": "バッテリ残量 充電中",
+    "kNameBatteryPercent": "バッテリ残量 %s",
+    "kPercent": "%d％",
+    "kNameConnectionUnknown": "接続状態 不明",
+    "kNameOnWimax": "WiMAX で接続中",
+    "kNameCanSwitchToLan": "公衆無線LAN に切り替えられます",
+    "kNameOnPublicLan": "公衆無線LAN で接続中",
+    "kNameCanSwitchToWimax": "WiMAX に切り替えられます",
+    "kNameReload": "再読み込み",
+    "kNameSwitch": "接続先の切り替え",
+    "kNameShowDetails": "詳細の表示",
+    "kNameHideDetails": "詳細を閉じる",
+    "kButtonStandby": "休止状態(&T)",
+    "kButtonReboot": "再起動(&R)",
+    "kButtonCheck": "接続確認(&C)",
+    "kReadFailed": "情報の取得に失敗しました。",
+    "kNoticeReading": "取得中...",
+    "kNoticeMayBeOld": "最新の情報でない可能性があります。",
+    "kDetailWanAddress": "WAN側IPアドレス： %s",
+    "kDetailWifiWanLink": "WiFi WAN側連動：\u3000%s",
+    "kWifiWanLinkOn": "する",
+    "kDetailDomainName": "ドメイン名：\u3000%s",
+    "kDetailFirmware": "ファームウェアバージョン： %s",
+}
+texts = dict(JAPANESE)
+
+
+def english_texts(catalogue):
+    """The same texts in English, from the catalogue."""
+    english = {}
+    for message in ElementTree.parse(catalogue).getroot().iter("message"):
+        english[message.findtext("comment")] = message.findtext("translation")
+    return {name: english[name] for name in JAPANESE}
+
+
+def t(name, *values):
+    """Text `name` with each %s (or the percentage's %d) filled by the next of `values`."""
+    text = texts[name]
+    for value in values:
+        text = text.replace("%d" if "%s" not in text else "%s", str(value), 1)
+    return text
+
+
+def plain(name):
+    """A button's text as it is heard: without its access key marker."""
+    return t(name).replace("&", "")
 
 
 def check(condition, what):
@@ -175,18 +233,19 @@ class Window:
             check_equal(len(found), 1, "%s accessibles named %r..." % (role, starts))
             return found[0] if found else None
 
-        self.antenna = one("label", "電波レベル")
-        self.battery = one("label", "バッテリ残量")
-        self.connection = one("label", "接続状態")  # no router yet: the empty strip
+        # No router yet: no reading, the empty strip, the detail area closed.
+        self.antenna = one("label", t("kNameSignalUnknown"))
+        self.battery = one("label", t("kNameBatteryUnknown"))
+        self.connection = one("label", t("kNameConnectionUnknown"))
         bars = [a for a in items if a.getRoleName() == "status bar"]
         check_equal(len(bars), 1, "status bars")
         self.notice = bars[0] if bars else None
-        self.reload = one("push button", "再読み込み")
-        self.switch = one("push button", "接続先の切り替え")
-        self.detail = one("push button", "詳細の")
-        self.standby = one("push button", "休止状態")
-        self.reboot = one("push button", "再起動")
-        self.check = one("push button", "接続確認")
+        self.reload = one("push button", t("kNameReload"))
+        self.switch = one("push button", t("kNameSwitch"))
+        self.detail = one("push button", t("kNameShowDetails"))
+        self.standby = one("push button", plain("kButtonStandby"))
+        self.reboot = one("push button", plain("kButtonReboot"))
+        self.check = one("push button", plain("kButtonCheck"))
         self.lines = [a for a in items if a.getRoleName() == "label" and a not in (
             self.antenna, self.battery, self.connection)]
         check_equal(len(self.lines), 4, "labels of the detail lines")
@@ -201,26 +260,30 @@ def wait_notice(w, text, what):
 
 
 def check_no_router(w):
-    check_equal(w.antenna.name, "電波レベル 不明", "antenna without a status")
+    check_equal(w.antenna.name, t("kNameSignalUnknown"), "antenna without a status")
     check_equal(value_of(w.antenna), (0.0, 0.0, 5.0), "antenna value without a status")
-    check_equal(w.battery.name, "バッテリ残量 不明", "battery without a status")
-    check_equal(w.connection.name, "接続状態 不明", "connection strip without a status")
+    check_equal(w.battery.name, t("kNameBatteryUnknown"), "battery without a status")
+    check_equal(w.connection.name, t("kNameConnectionUnknown"),
+                "connection strip without a status")
     check_equal(w.connection.description, "", "connection strip description")
     for line in w.lines:
         check(not showing(line), "detail line %r hidden with the detail area" % line.name)
 
 
-BUTTON_KEYS = {"再読み込み": "Alt+G", "接続先の切り替え": "Alt+W", "詳細を閉じる": "Alt+D",
-               "休止状態(T)": "Alt+T", "再起動(R)": "Alt+R", "接続確認(C)": "Alt+C"}
+def button_keys():
+    """The key binding of each button, by its name: the same letters in every language."""
+    return {t("kNameReload"): "Alt+G", t("kNameSwitch"): "Alt+W", t("kNameHideDetails"): "Alt+D",
+            plain("kButtonStandby"): "Alt+T", plain("kButtonReboot"): "Alt+R",
+            plain("kButtonCheck"): "Alt+C"}
 
 
 def check_buttons(w):
-    for button, name, shown in ((w.reload, "再読み込み", True),
-                                (w.switch, "接続先の切り替え", False),
-                                (w.detail, "詳細の表示", True),
-                                (w.standby, "休止状態(T)", False),
-                                (w.reboot, "再起動(R)", False),
-                                (w.check, "接続確認(C)", False)):
+    for button, name, shown in ((w.reload, t("kNameReload"), True),
+                                (w.switch, t("kNameSwitch"), False),
+                                (w.detail, t("kNameShowDetails"), True),
+                                (w.standby, plain("kButtonStandby"), False),
+                                (w.reboot, plain("kButtonReboot"), False),
+                                (w.check, plain("kButtonCheck"), False)):
         check_equal(button.name, name, "button name")
         check_equal(showing(button), shown, "%s showing" % name)
 
@@ -228,7 +291,7 @@ def check_buttons(w):
 def check_key_bindings(w):
     """Enabled buttons offer their press action with the mnemonic as its key binding."""
     for button in (w.reload, w.switch, w.detail, w.standby, w.reboot, w.check):
-        check_equal(key_binding(button), BUTTON_KEYS.get(button.name),
+        check_equal(key_binding(button), button_keys().get(button.name),
                     "key binding of %s" % button.name)
 
 
@@ -249,7 +312,7 @@ def run(router):
     log = EventLog()
 
     # No router: the first poll failed.
-    wait_notice(w, "情報の取得に失敗しました。", "no router")
+    wait_notice(w, t("kReadFailed"), "no router")
     check_equal(w.notice.getRoleName(), "status bar", "notice role")
     check_no_router(w)
     check_buttons(w)
@@ -258,13 +321,14 @@ def run(router):
     router.start("--battery", "70", "--radio", "5", "--connection", "wimax")
     log.clear()
     press(w.reload)
-    wait_until(lambda: w.battery.name == "バッテリ残量 70％", "the battery at 70 %")
+    wait_until(lambda: w.battery.name == t("kNameBatteryPercent", t("kPercent", 70)),
+               "the battery at 70 %")
     wait_notice(w, "", "WiMAX")
-    check_equal(w.antenna.name, "電波レベル 4", "antenna on WiMAX")
+    check_equal(w.antenna.name, t("kNameSignalLevel", 4), "antenna on WiMAX")
     check_equal(value_of(w.antenna), (0.0, 4.0, 5.0), "antenna value on WiMAX")
     check_equal(value_of(w.battery), (0.0, 70.0, 100.0), "battery value at 70 %")
-    check_equal(w.connection.name, "WiMAX で接続中", "connection on WiMAX")
-    check_equal(w.connection.description, "公衆無線LAN に切り替えられます",
+    check_equal(w.connection.name, t("kNameOnWimax"), "connection on WiMAX")
+    check_equal(w.connection.description, t("kNameCanSwitchToLan"),
                 "connection description on WiMAX")
     check(showing(w.switch), "the switch button shown on WiMAX")
     check_announced(log, w, ((w.antenna, (NAME_EVENT, VALUE_EVENT)),
@@ -272,18 +336,19 @@ def run(router):
                              (w.connection, (NAME_EVENT, DESCRIPTION_EVENT)),
                              (w.notice, (NAME_EVENT, TEXT_INSERT_EVENT, TEXT_DELETE_EVENT))),
                     "first status")
-    check(any(e[2] == "取得中..." for e in log.of(w.notice, {TEXT_INSERT_EVENT})),
+    check(any(e[2] == t("kNoticeReading") for e in log.of(w.notice, {TEXT_INSERT_EVENT})),
           "the fetching notice announced as text")
 
     # The detail area: the button's name follows it, the four lines appear as labels.
     log.clear()
     press(w.detail)
-    wait_until(lambda: w.detail.name == "詳細を閉じる", "the detail button renamed")
+    wait_until(lambda: w.detail.name == t("kNameHideDetails"), "the detail button renamed")
     check(log.of(w.detail, {NAME_EVENT}), "the detail button's new name announced")
     wait_until(lambda: all(showing(line) for line in w.lines), "the detail lines shown")
     check_equal([line.name for line in w.lines],
-                ["WAN側IPアドレス： 10.64.12.7/255.255.255.0", "WiFi WAN側連動：\u3000する",
-                 "ドメイン名：\u3000wimax.example.ne.jp", "ファームウェアバージョン： 2.3.1"],
+                [t("kDetailWanAddress", "10.64.12.7/255.255.255.0"),
+                 t("kDetailWifiWanLink", t("kWifiWanLinkOn")),
+                 t("kDetailDomainName", "wimax.example.ne.jp"), t("kDetailFirmware", "2.3.1")],
                 "detail lines")
     for button in (w.standby, w.reboot, w.check):
         check(showing(button), "%s shown with the detail area" % button.name)
@@ -293,12 +358,12 @@ def run(router):
     router.start("--charging", "--battery", "40", "--radio", "2", "--connection", "public")
     log.clear()
     press(w.reload)
-    wait_until(lambda: w.battery.name == "バッテリ残量 充電中", "the battery charging")
+    wait_until(lambda: w.battery.name == t("kNameBatteryCharging"), "the battery charging")
     wait_notice(w, "", "public wireless LAN")
-    check_equal(w.antenna.name, "電波レベル 2", "antenna on public wireless LAN")
+    check_equal(w.antenna.name, t("kNameSignalLevel", 2), "antenna on public wireless LAN")
     check_equal(value_of(w.battery), (0.0, 40.0, 100.0), "battery value: the gauge's fill")
-    check_equal(w.connection.name, "公衆無線LAN で接続中", "connection on public wireless LAN")
-    check_equal(w.connection.description, "WiMAX に切り替えられます",
+    check_equal(w.connection.name, t("kNameOnPublicLan"), "connection on public wireless LAN")
+    check_equal(w.connection.description, t("kNameCanSwitchToWimax"),
                 "connection description on public wireless LAN")
     check_announced(log, w, ((w.antenna, (NAME_EVENT, VALUE_EVENT)),
                              (w.battery, (NAME_EVENT, VALUE_EVENT)),
@@ -310,7 +375,8 @@ def run(router):
     quiet = [w.antenna, w.battery, w.connection, w.detail] + w.lines
     log.clear()
     press(w.reload)
-    wait_until(lambda: any(e[2] == "取得中..." for e in log.of(w.notice, {TEXT_DELETE_EVENT})),
+    wait_until(lambda: any(e[2] == t("kNoticeReading")
+                           for e in log.of(w.notice, {TEXT_DELETE_EVENT})),
                "the poll with the same values to end")
     pump(1.5)
     for accessible in quiet:
@@ -320,9 +386,9 @@ def run(router):
     router.stop()
     log.clear()
     press(w.reload)
-    wait_notice(w, "最新の情報でない可能性があります。", "the router gone")
+    wait_notice(w, t("kNoticeMayBeOld"), "the router gone")
     check(log.of(w.notice, {NAME_EVENT}), "the failure notice announced")
-    check_equal(w.battery.name, "バッテリ残量 充電中", "battery kept after a failed poll")
+    check_equal(w.battery.name, t("kNameBatteryCharging"), "battery kept after a failed poll")
     pump(1.5)
     for accessible in quiet:
         check_equal(log.kinds(accessible), [], "events of %r after a failed poll" % accessible.name)
@@ -335,7 +401,11 @@ def main():
     parser.add_argument("--admin-password", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--program-pid", type=int, required=True)
+    parser.add_argument("--language", choices=("ja", "en"), default="ja")
+    parser.add_argument("--catalogue", help="translations/korvo_en.ts, for --language en")
     args = parser.parse_args()
+    if args.language == "en":
+        texts.update(english_texts(args.catalogue))
     router = Router(args)
     try:
         run(router)

@@ -90,12 +90,20 @@ connect_rt_pw=$(scramble_password "$ADMIN_PASSWORD")
 INI
 )
 
-QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$PROGRAM" >"$WORK/program.log" 2>&1 &
-PROGRAM_PID=$!
-PIDS+=($PROGRAM_PID)
-
-/usr/bin/python3 "$HERE/a11y_checks.py" --simulator "$SIM" --port "$PORT" \
-  --admin-password "$ADMIN_PASSWORD" --work "$WORK" --program-pid "$PROGRAM_PID" ||
-  fail "the accessible tree is not what a screen reader needs"
-kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended during the checks"
+# checks LANG LANGUAGE: the program on a desktop of that locale, and the checks of the
+# language it then speaks; the program ends again after them.
+checks() {
+  env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG="$1" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+    "$PROGRAM" >"$WORK/program-$2.log" 2>&1 &
+  PROGRAM_PID=$!
+  PIDS+=($PROGRAM_PID)
+  /usr/bin/python3 "$HERE/a11y_checks.py" --simulator "$SIM" --port "$PORT" \
+    --admin-password "$ADMIN_PASSWORD" --work "$WORK" --program-pid "$PROGRAM_PID" \
+    --language "$2" --catalogue "$HERE/../../translations/korvo_en.ts" ||
+    fail "the accessible tree is not what a screen reader needs ($1)"
+  kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended during the checks ($1)"
+  kill "$PROGRAM_PID" && wait "$PROGRAM_PID" 2>/dev/null
+}
+checks C.UTF-8 ja
+checks en_US.UTF-8 en
 echo "a11y: passed"

@@ -73,5 +73,31 @@ TEST(ApplicationArguments, HelpVersionAndSettingsFile) {
   EXPECT_NE(UsageText("KorvoWiMaxTool").find("--settings FILE"), std::string::npos);
 }
 
+TEST(ApplicationArguments, LanguageJapaneseOrEnglish) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::optional<Language> language;
+    bool error;
+  } cases[] = {
+      {{}, std::nullopt, false},
+      {{"--language", "en"}, Language::English, false},
+      {{"--language=ja"}, Language::Japanese, false},
+      {{"--language", "ja", "--language", "en"}, Language::English, false},  // the last
+      {{"--language"}, std::nullopt, true},
+      {{"--language="}, std::nullopt, true},
+      {{"--language", "fr"}, std::nullopt, true},
+      {{"--language", "EN"}, std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const CommandLine line = ParseCommandLine(c.arguments);
+    EXPECT_EQ(!line.error.empty(), c.error) << line.error;
+    if (!c.error) {
+      EXPECT_EQ(line.language, c.language);
+    }
+  }
+  EXPECT_NE(UsageText("KorvoWiMaxTool").find("--language ja|en"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace korvo

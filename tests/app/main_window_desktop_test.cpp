@@ -15,6 +15,7 @@
 #include "platform/menu_builder.h"
 #include "res/menus.h"
 #include "res/resource_ids.h"
+#include "support/english.h"
 #include "support/window_harness.h"
 
 namespace korvo {
@@ -132,7 +133,9 @@ TEST(MainWindowDesktop, ATrayIconThatOutlivesTheWindowLeadsNowhere) {
   EXPECT_FALSE(h.trayIcon.Visible());
 }
 
-TEST(MainWindowDesktop, EveryMnemonicIsUsedOnceWhereItIsPressed) {
+// Every mnemonic of the menus and the window in the language in use is used once where it is
+// pressed; the tray menu's first item reads `restore` or `minimise`, its last `exit`.
+void ExpectEachMnemonicOnce(const QString& restore, const QString& minimise, const QString& exit) {
   // Each popup of each menu: its items' letters.
   for (int menuId : {IDR_MAIN_MENU, IDR_TRAY_MENU}) {
     const MenuResource* menu = LoadMenu(menuId);
@@ -150,8 +153,8 @@ TEST(MainWindowDesktop, EveryMnemonicIsUsedOnceWhereItIsPressed) {
     }
   }
   // The tray menu's first item reads either of its two texts.
-  EXPECT_NE(Mnemonic(kRestore), Mnemonic(kExit));
-  EXPECT_NE(Mnemonic(kMinimise), Mnemonic(kExit));
+  EXPECT_NE(Mnemonic(restore), Mnemonic(exit));
+  EXPECT_NE(Mnemonic(minimise), Mnemonic(exit));
 
   // The main window: the menu bar's popups and every button, with all buttons shown.
   WindowHarness h;
@@ -170,6 +173,19 @@ TEST(MainWindowDesktop, EveryMnemonicIsUsedOnceWhereItIsPressed) {
     EXPECT_TRUE(seen.emplace(letter, button->text()).second)
         << button->text().toStdString() << " and " << seen[letter].toStdString();
   }
+}
+
+TEST(MainWindowDesktop, EveryMnemonicIsUsedOnceWhereItIsPressed) {
+  ExpectEachMnemonicOnce(kRestore, kMinimise, kExit);
+}
+
+TEST(MainWindowDesktop, EveryMnemonicIsUsedOnceWhereItIsPressedInEnglish) {
+  test::EnsureApplication();
+  test::DesktopLocale english;
+  ASSERT_TRUE(english.InEnglish());
+  const test::Catalogue& c = test::Catalogue::Get();
+  ExpectEachMnemonicOnce(c.English("kTrayRestore"), c.English("kTrayMinimize"),
+                         c.English("kTrayExit"));
 }
 
 TEST(MainWindowDesktop, AltSOpensTheSystemMenuWhileTheSwitchButtonIsShown) {

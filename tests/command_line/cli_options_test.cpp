@@ -47,6 +47,33 @@ TEST(CliOptionsTest, ReadsCommandsAndOptionsInAnyOrder) {
   }
 }
 
+TEST(CliOptionsTest, LanguageIsJapaneseOrEnglishForEveryCommand) {
+  const struct {
+    std::vector<std::string> args;
+    std::optional<std::string> language;  // nullopt with `error`: refused
+    bool error;
+  } cases[] = {
+      {{"status"}, std::nullopt, false},
+      {{"--language", "en", "status"}, "en", false},
+      {{"check", "--language=ja"}, "ja", false},
+      {{"serve", "--language", "en"}, "en", false},
+      {{"--language", "fr", "status"}, std::nullopt, true},
+      {{"status", "--language"}, std::nullopt, true},
+      {{"status", "--language="}, std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    auto parsed = ParseCliOptions(c.args);
+    if (c.error) {
+      ASSERT_TRUE(std::holds_alternative<UsageError>(parsed));
+      EXPECT_EQ(std::get<UsageError>(parsed).message, "--language needs ja or en");
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<CliOptions>(parsed));
+    EXPECT_EQ(std::get<CliOptions>(parsed).language, c.language);
+  }
+}
+
 // Every exit status the program can give, in --help and in the man page.
 TEST(CliOptionsTest, EveryExitStatusIsDocumented) {
   const int statuses[] = {

@@ -41,6 +41,15 @@ TEST_F(DialogsAccessibility, OptionEditsAreNamedByTheirLabels) {
             QStringLiteral("ログインパスワード ："));
   EXPECT_EQ(Name(dialog.GetDlgItem(OptionsDialog::IDC_ADDRESS)),
             QStringLiteral("接続先IPアドレス ："));
+  // A list is heard by its choice; its label reaches a screen reader as the list's label.
+  QAccessibleInterface* list =
+      QAccessible::queryAccessibleInterface(dialog.GetDlgItem(OptionsDialog::IDC_LANGUAGE));
+  ASSERT_NE(list, nullptr);
+  QStringList labels;
+  for (const auto& [label, relation] : list->relations(QAccessible::Label)) {
+    labels << label->text(QAccessible::Name);
+  }
+  EXPECT_EQ(labels, QStringList{QStringLiteral("表示言語 ：")});
 }
 
 TEST_F(DialogsAccessibility, AboutLinkOpensTheDetailsByKeyboardAndPressAction) {

@@ -7,6 +7,7 @@
 
 #include "dialogs/options_dialog.h"
 #include "platform/message_box.h"
+#include "platform/ui_text.h"
 #include "support/qt_app.h"
 
 namespace korvo {
@@ -160,6 +161,52 @@ TEST_F(OptionsDialogTest, OkWritesTheRecordAndAsksWhenTheAddressChanged) {
       // No: the dialog stays open and nothing is written.
       EXPECT_TRUE(dialog.isVisible());
       ExpectSame(record, before);
+    }
+  }
+}
+
+TEST_F(OptionsDialogTest, TheLanguageListWritesAPickAndSaysWhenItComes) {
+  // The program runs in Japanese here, the locale is the test's own.
+  const bool desktopJapanese =
+      LanguageOfLocale(LocaleVariables::FromProcess()) == Language::Japanese;
+  struct Case {
+    const char* stored;   // app_language at open
+    int shownIndex;       // what the list shows for it
+    int picked;           // -1: left as it is
+    const char* written;  // app_language after OK
+    bool told;            // the box that the next start changes the language
+  };
+  const Case cases[] = {
+      {"", 0, -1, "", false},
+      {"ja", 1, -1, "ja", false},
+      {"en", 2, -1, "en", false},
+      {"fr", 0, -1, "fr", false},  // not offered: shown as following the desktop, kept
+      {"", 0, 2, "en", true},
+      {"en", 2, 1, "ja", false},  // Japanese, which the program speaks now
+      {"ja", 1, 0, "", !desktopJapanese},
+      {"fr", 0, 1, "ja", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "'" << c.stored << "' picked " << c.picked);
+    ScriptedMessageBoxes boxes;
+    AppSettings record = Record("old", "10.0.0.1");
+    record.app_language = c.stored;
+    OptionsDialog dialog(record, nullptr, false, false, boxes);
+    dialog.show();
+    ASSERT_EQ(dialog.languageList.count(), 3);
+    EXPECT_EQ(dialog.languageList.itemText(0), Text(kOptionsFollowDesktop));
+    EXPECT_EQ(dialog.languageList.itemText(1), QStringLiteral("日本語"));
+    EXPECT_EQ(dialog.languageList.itemText(2), QStringLiteral("English"));
+    EXPECT_EQ(dialog.languageList.currentIndex(), c.shownIndex);
+    if (c.picked >= 0) dialog.languageList.setCurrentIndex(c.picked);
+    dialog.OnOK();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(record.app_language, c.written);
+    const auto shown = boxes.ShownBoxes();
+    ASSERT_EQ(shown.size(), c.told ? 1u : 0u);
+    if (c.told) {
+      EXPECT_EQ(shown[0].stringId, kMsgLanguageNextStart);
+      EXPECT_EQ(shown[0].buttons, MsgButtons::Ok);
     }
   }
 }

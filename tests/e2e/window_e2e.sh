@@ -2,7 +2,9 @@
 # The real program under Xvfb (trayer as the tray) against the router simulator program,
 # driven from outside with xdotool: reload, reboot with its question answered by Enter,
 # the exit command, and standby, which ends the program by itself. The simulator's request
-# log then has to show the reads and the posts.
+# log then has to show the reads and the posts. Last, the program on a desktop in English:
+# its About and History windows by their access keys, titled as the catalogue says, and the
+# exit command by its English key.
 #   window_e2e.sh PROGRAM SIMULATOR
 # Exits 77 (skipped) when Xvfb, xdotool, trayer or python3 is missing.
 set -uo pipefail
@@ -150,4 +152,42 @@ before_reboot = lines[: lines.index(reboot)]
 assert before_reboot.count(status) >= 2, "the first poll and the reload before the reboot"
 assert lines.index(reboot) < lines.index(standby)
 PY
+echo "e2e: run 3: in English"
+# english NAME: the English of a text of the string table, from the catalogue.
+english() {
+  python3 - "$1" "$(dirname "$0")/../../translations/korvo_en.ts" <<'PY'
+import sys
+import xml.etree.ElementTree as ElementTree
+for message in ElementTree.parse(sys.argv[2]).getroot().iter("message"):
+    if message.findtext("comment") == sys.argv[1]:
+        print(message.findtext("translation"))
+PY
+}
+key_of() { english "$1" | sed -n 's/.*&\(.\).*/\1/p' | tr '[:upper:]' '[:lower:]'; }
+ABOUT=$(english kAboutTitle)
+HISTORY=$(english kHistoryTitle)
+[ -n "$ABOUT" ] && [ -n "$HISTORY" ] || fail "the catalogue lacks the titles"
+env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=en_US.UTF-8 "$PROGRAM" >"$WORK/program3.log" 2>&1 &
+PROGRAM_PID=$!
+PIDS+=($PROGRAM_PID)
+wait_for 20 has_window "Korvo WiMAX Tool" || fail "the window did not appear in English"
+WINDOW=$(window_of "Korvo WiMAX Tool")
+press "$WINDOW" alt+h
+sleep 0.5
+xdotool key "$(key_of kMenuAbout)"
+wait_for 10 has_window "$ABOUT" || fail "no window \"$ABOUT\" from Help, $(english kMenuAbout)"
+press "$(window_of "$ABOUT")" Return
+wait_for 10 bash -c "! xdotool search --onlyvisible --name '^$ABOUT\$' >/dev/null 2>&1" ||
+  fail "About stayed open"
+press "$WINDOW" alt+s
+sleep 0.5
+xdotool key "$(key_of kMenuHistory)"
+wait_for 10 has_window "$HISTORY" || fail "no window \"$HISTORY\" from $(english kMenuHistory)"
+press "$WINDOW" alt+s  # the History window may cover the menu bar
+sleep 0.5
+xdotool key "$(key_of kMenuExit)"
+wait_for 20 bash -c "! kill -0 $PROGRAM_PID 2>/dev/null" ||
+  fail "$(english kMenuExit) did not end the program"
+wait "$PROGRAM_PID"
+[ $? -eq 0 ] || fail "run 3 ended with a failure"
 echo "e2e: passed"

@@ -14,6 +14,7 @@
 #   metainfo  the AppStream metainfo: appstreamcli validate --no-net, id, launchable, release
 #   icons     the program icon at every size of the icon theme
 #   man       a man page per program, free of roff warnings, naming every option of --help
+#             and saying its language; the window's and korvo-wimax's in Japanese too
 #             (its systemd unit too, by systemd-analyze verify)
 #   systemd   the user unit of korvo-wimax serve: systemd-analyze verify and security (an
 #             exposure of 3.0 at most), that it runs the installed program and that its
@@ -54,6 +55,7 @@ program_files() {
   for p in KorvoWiMaxTool korvo-wimax; do
     echo "bin/$p"
     echo "share/man/man1/$p.1.gz"
+    echo "share/man/ja/man1/$p.1.gz"
   done
   echo "share/applications/$appId.desktop"
   echo "share/metainfo/$appId.metainfo.xml"
@@ -334,18 +336,30 @@ man)
   require_stage
   private_environment
   for p in "${programs[@]}"; do
-    page=$stage/usr/share/man/man1/$p.1.gz
-    warnings=$(gzip -dc "$page" | groff -man -ww -z -K utf8 2>&1 >/dev/null)
-    [ -z "$warnings" ] || fail "$p.1: $warnings"
-    text=$(gzip -dc "$page" | groff -man -Tascii -P-cbou 2>/dev/null)
+    # The English page, and the Japanese one where the program has one.
+    pages=("$stage/usr/share/man/man1/$p.1.gz")
+    japanese=$stage/usr/share/man/ja/man1/$p.1.gz
+    [ -e "$japanese" ] && pages+=("$japanese")
     help=$("$stage/usr/bin/$p" --help) || fail "$p --help failed"
-    # Every option and command the program offers is described on its page.
-    names=$(grep -oE '(^|[[:space:],])(--[a-z][a-z-]*|-[a-zA-Z]|/cleanup)\b' <<<"$help" | tr -d ' ,\t'
-      grep -oE '^  [a-z]+  ' <<<"$help" | tr -d ' ' || true)
-    [ -n "$names" ] || fail "found no options in $p --help"
-    for name in $(sort -u <<<"$names"); do
-      grep -qF -- "$name" <<<"$text" || fail "$p.1 does not describe $name"
+    for page in "${pages[@]}"; do
+      # The Japanese page on the terminal device: the others have no Japanese glyphs.
+      device=()
+      [ "$page" = "$japanese" ] && device=(-Tutf8)
+      warnings=$(gzip -dc "$page" | groff -man -ww -z -K utf8 "${device[@]}" 2>&1 >/dev/null)
+      [ -z "$warnings" ] || fail "$page: $warnings"
+      text=$(gzip -dc "$page" | groff -man -K utf8 -Tutf8 -P-cbou 2>/dev/null)
+      # Every option and command the program offers is described on its page.
+      names=$(grep -oE '(^|[[:space:],])(--[a-z][a-z-]*|-[a-zA-Z]|/cleanup)\b' <<<"$help" | tr -d ' ,\t'
+        grep -oE '^  [a-z]+  ' <<<"$help" | tr -d ' ' || true)
+      [ -n "$names" ] || fail "found no options in $p --help"
+      for name in $(sort -u <<<"$names"); do
+        grep -qF -- "$name" <<<"$text" || fail "$page does not describe $name"
+      done
+      # Each page says which language it is in.
+      tr -s ' \n' '  ' <<<"$text" | grep -qE 'This page is in English|このページは日本語です' ||
+        fail "$page does not say its language"
     done
+    [ "$p" = korvo-router-sim ] || [ -e "$japanese" ] || fail "$p has no Japanese page"
   done
   ;;
 

@@ -45,7 +45,9 @@ TEST_F(FontsTest, FacesResolveToTheLoadedFiles) {
   for (const auto& c : cases) {
     const QFont font = ProgramFont(c.face, c.height, c.bold, false);
     const QFontInfo info(font);
-    EXPECT_EQ(info.family(), QString::fromLatin1(c.family)) << c.face;
+    // fontconfig names a family in the locale's language ("IPA Pゴシック" under ja_JP): the
+    // face is the one the name resolves to there.
+    EXPECT_EQ(info.family(), QFontInfo(QFont(QString::fromLatin1(c.family))).family()) << c.face;
     EXPECT_EQ(info.bold(), c.bold) << c.face;
     // The height is the character cell, ascent plus descent, as the window's fonts are sized.
     const QFontMetricsF metrics(font);

@@ -130,6 +130,29 @@ TEST_F(AppSettingsTest, RouterHostsAloneReadAsTheWholeLoadDoes) {
   }
 }
 
+TEST_F(AppSettingsTest, TheLanguageIsWrittenOnlyOnceItWasPicked) {
+  // Never picked: a save writes no key for it.
+  AppSettings s = Load();
+  EXPECT_EQ(s.app_language, "");
+  ASSERT_TRUE(SaveSettings(files_, s));
+  EXPECT_EQ(Stored("application_info", "app_language"), "<missing>");
+  EXPECT_EQ(LoadLanguageSetting(files_), "");
+
+  // Picked, then back to following the desktop: written, then kept empty.
+  for (const char* picked : {"en", "ja", ""}) {
+    SCOPED_TRACE(picked);
+    s.app_language = picked;
+    ASSERT_TRUE(SaveSettings(files_, s));
+    EXPECT_EQ(Stored("application_info", "app_language"), picked);
+    EXPECT_EQ(Load().app_language, picked);
+    EXPECT_EQ(LoadLanguageSetting(files_), picked);
+  }
+  // Read as written, whatever it says; the start decides what it means.
+  WriteFile(files_.profilePath, "[application_info]\napp_language=fr\n");
+  EXPECT_EQ(LoadLanguageSetting(files_), "fr");
+  EXPECT_EQ(Load().app_language, "fr");
+}
+
 TEST_F(AppSettingsTest, SavedValuesReadBack) {
   AppSettings s = Load();
   s.app_version = "2.1.2";

@@ -36,17 +36,19 @@ CliRun CliHome::Run(const std::vector<std::string>& args, const std::string& inp
 
 CliRun CliHome::Run(const std::vector<std::string>& args, const std::string& input, bool terminal,
                     WatchPause pause) const {
-  return Run(args, CliRunOptions{input, terminal, std::move(pause), nullptr});
+  return Run(args, CliRunOptions{input, terminal, std::move(pause), nullptr, {}});
 }
 
 CliRun CliHome::Run(const std::vector<std::string>& args, CliRunOptions options) const {
   std::ostringstream out, err;
   std::istringstream in(options.input);
+  Environment environment = env();
+  environment.locale = options.locale;
   CliContext context{out,
                      err,
                      in,
                      options.terminal,
-                     env(),
+                     std::move(environment),
                      std::move(options.makeRouter),
                      std::move(options.pause),
                      false,

@@ -21,6 +21,7 @@ struct CliRunOptions {
   bool terminal = false;     // whether the input counts as a terminal
   WatchPause pause;          // between the polls of status --watch
   RouterFactory makeRouter;  // empty: the real router link
+  LocaleVariables locale{};  // the locale the run sees; none set: Japanese
 };
 
 // A private home folder, removed again at the end.
