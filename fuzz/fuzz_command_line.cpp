@@ -40,7 +40,8 @@ bool SameServe(const ServeOptions& a, const ServeOptions& b) {
 bool Same(const CliOptions& a, const CliOptions& b) {
   return a.command == b.command && a.settingsPath == b.settingsPath &&
          a.settingsPaths == b.settingsPaths && a.json == b.json && a.yes == b.yes &&
-         a.watch == b.watch && a.format == b.format && SameServe(a.serve, b.serve);
+         a.watch == b.watch && a.acceptNewRouter == b.acceptNewRouter && a.format == b.format &&
+         SameServe(a.serve, b.serve);
 }
 
 bool Same(const std::variant<CliOptions, UsageError>& a,
@@ -97,6 +98,7 @@ std::vector<std::string> ToArguments(const CliOptions& options) {
   if (options.json) args.emplace_back("--json");
   if (options.yes) args.emplace_back("-y");
   if (options.watch) args.emplace_back("--watch");
+  if (options.acceptNewRouter) args.emplace_back("--accept-new-router");
   if (options.format) args.insert(args.end(), {"--format", FormatWord(*options.format)});
   if (options.command != CliCommand::Serve) return args;
   const ServeOptions& s = options.serve;

@@ -423,6 +423,8 @@ def command_line_seeds():
         "format-disagrees": ["status", "--json", "--format", "text"],
         "bytes": ["--settings", "\x1b[31m\xff.ini", "status"],
         "version": ["--version"],
+        "accept": ["--accept-new-router"],
+        "accept-command": ["--accept-new-router", "reboot", "--yes"],
     }
     for name, args in lines.items():
         data = b"\x00".join(a.encode("latin-1") if "\xff" in a else a.encode() for a in args)
@@ -435,6 +437,7 @@ OPTION_WORDS = [
     "json", "waybar", "text", "--metrics", "--metrics=", "--mqtt", "--mqtt=", "--mqtt-user",
     "--mqtt-password-file", "--mqtt-cafile", "--mqtt-capath", "--mqtt-cert", "--mqtt-key",
     "--mqtt-tls", "--topic-prefix", "--topic-prefix=", "--discovery-prefix", "--allow-commands",
+    "--accept-new-router",
     "127.0.0.1:", "localhost:", "[::1]:", "0.0.0.0", ":9871", "\x00",
 ]
 
