@@ -26,7 +26,8 @@ OptionsDialog::OptionsDialog(AppSettings& record, QWidget* parent, bool setup, b
       userLabel_(QStringLiteral("ユーザID ："), this),
       userEdit_(this),
       passwordLabel_(QStringLiteral("ログインパスワード ："), this),
-      addressLabel_(QStringLiteral("接続先IPアドレス ："), this) {
+      addressLabel_(QStringLiteral("接続先IPアドレス ："), this),
+      acceptRouter_(QStringLiteral("新しいルーターを登録する"), this) {
   setObjectName(QStringLiteral("OptionsDialog"));
   setWindowTitle(QStringLiteral("環境設定"));
   // Modal frame, caption and close box; nothing to resize or maximise.
@@ -49,6 +50,8 @@ OptionsDialog::OptionsDialog(AppSettings& record, QWidget* parent, bool setup, b
       {&passwordEdit, {74, 33, 187, 12}, "passwordEdit"},
       {&addressLabel_, {7, 53, 62, 10}, "addressLabel"},
       {&addressEdit, {74, 51, 187, 12}, "addressEdit"},
+      // Beside the buttons, where the template leaves room.
+      {&acceptRouter_, {7, 71, 140, 10}, "acceptRouterCheck"},
   };
   for (const Place& place : places) {
     place.control->setGeometry(MapDialogRect(place.units));
@@ -93,6 +96,7 @@ OptionsDialog::OptionsDialog(AppSettings& record, QWidget* parent, bool setup, b
   setTabOrder(&cancelButton_, &userEdit_);
   setTabOrder(&userEdit_, &passwordEdit);
   setTabOrder(&passwordEdit, &addressEdit);
+  setTabOrder(&addressEdit, &acceptRouter_);
 
   SetDlgItem(1, &okButton_);
   SetDlgItem(2, &cancelButton_);
@@ -100,6 +104,7 @@ OptionsDialog::OptionsDialog(AppSettings& record, QWidget* parent, bool setup, b
   SetDlgItem(IDC_PASSWORD, &passwordEdit);
   SetDlgItem(IDC_ADDRESS_LABEL, &addressLabel_);
   SetDlgItem(IDC_ADDRESS, &addressEdit);
+  SetDlgItem(IDC_ACCEPT_NEW_ROUTER, &acceptRouter_);
 }
 
 OptionsDialog::~OptionsDialog() = default;
@@ -120,6 +125,9 @@ bool OptionsDialog::OnInitDialog() {
   addressLabel_.show();
   addressEdit.show();
 
+  acceptRouter_.setChecked(settings.accept_new_router);
+  // The first password goes to the router that asks for it; there is nothing to accept.
+  acceptRouter_.setEnabled(!setupMode);
   QWidget* focus = nullptr;
   if (setupMode) {
     passwordEdit.setEnabled(true);
@@ -157,6 +165,7 @@ void OptionsDialog::OnOK() {
   UpdateData(true);
   settings.connect_rt_pw = password;
   settings.connect_domain = address;
+  settings.accept_new_router = acceptRouter_.isChecked();
   DialogBase::accept();
 }
 

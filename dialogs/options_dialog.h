@@ -1,9 +1,11 @@
-// The settings dialog: the fixed user ID, the router's login password and its address. It
+// The settings dialog: the fixed user ID, the router's login password and its address, and
+// whether a new router is accepted. It
 // edits the record its caller hands in; saving it and setting the router's password are the
 // caller's work. One dialog serves ordinary editing, the first administrator password
 // (`setupMode`) and re-entering a refused password (`retryMode`).
 #pragma once
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,6 +29,9 @@ class OptionsDialog : public DialogBase {
     IDC_ADDRESS = 1012,
     IDC_USER_ID = 1013,
     IDC_ADDRESS_LABEL = 1020,
+    // Not of the template: after the router was replaced, the next device that answers as
+    // the router is remembered beside the routers known (record.accept_new_router).
+    IDC_ACCEPT_NEW_ROUTER = 1030,
   };
 
   // `messages` asks whether a changed router address is meant.
@@ -69,6 +74,7 @@ class OptionsDialog : public DialogBase {
   QLineEdit userEdit_;
   QLabel passwordLabel_;
   QLabel addressLabel_;
+  QCheckBox acceptRouter_;
   bool initialised_ = false;
 };
 

@@ -91,6 +91,7 @@ enum StringId : int {
   kCauseOther = 189,
   kCauseKeyNotMade = 190,
   kMsgNotLocal = 191,
+  kMsgOtherRouter = 192,
 };
 
 }  // namespace korvo
