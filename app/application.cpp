@@ -248,6 +248,11 @@ int Application::Run(int argc, char** argv) {
   // just them opens no password, so the key is looked up once, by the window.
   const RouterHosts hosts = LoadRouterHosts(files);
   RouterClient router(hosts.router_host, hosts.maker_host);
+  // The settings file remembers the first router whose status page is read with the
+  // passwords; another device at the router's name then gets none.
+  auto macs = std::make_shared<StoredRouterMacs>(files.profilePath);
+  router.RememberRouters({[macs] { return macs->Read(); },
+                          [macs](const std::string& value) { return macs->Write(value); }});
   SystemClock clock;
   QtMessageBoxes messages;
   QtModalRunner modal;

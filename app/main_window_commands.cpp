@@ -211,6 +211,10 @@ bool MainWindow::RunOptionsDialog() {
       break;
     }
     dialog.reset();
+    if (record.accept_new_router) {
+      services_.router->AcceptNewRouter();
+      record.accept_new_router = false;
+    }
     bool poll = true;
     if (!c.dialogs().setupMode) {
       if (record.connect_rt_pw != c.settings().connect_rt_pw) saveAndExit_.NotePasswordChanged();

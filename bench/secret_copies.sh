@@ -2,7 +2,9 @@
 # Counts the copies of the router's passwords in the memory of the running programs, as a
 # core dump of them would hold them. Each program runs against the router simulator on
 # 127.0.0.1 with throw-away administrator and remote-control passwords in its settings (the
-# administrator's stored encrypted, as the desktop program saves it), with KORVO_ALLOW_CORE_DUMPS=1, and is dumped with gcore:
+# administrator's stored encrypted, as the desktop program saves it), and is dumped with gcore.
+# The programs make themselves non-dumpable: root's gcore reads them as they run for users;
+# run by another user, they are started with KORVO_ALLOW_CORE_DUMPS=1 so that gcore may.
 #   window   the desktop program under Xvfb after its first poll, a reload, a reboot (its
 #            question answered) and the options dialog opened and cancelled, dumped while it
 #            runs
@@ -53,7 +55,12 @@ wait_for 10 test -s "$WORK/port" || { echo "secret_copies: the simulator wrote n
 HOST="127.0.0.1:$(tr -d ' \n' <"$WORK/port")"
 
 export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data"
-export XDG_RUNTIME_DIR="$WORK/runtime" KORVO_ALLOW_CORE_DUMPS=1
+export XDG_RUNTIME_DIR="$WORK/runtime"
+if [ "$(id -u)" -eq 0 ]; then
+  unset KORVO_ALLOW_CORE_DUMPS
+else
+  export KORVO_ALLOW_CORE_DUMPS=1
+fi
 unset DBUS_SESSION_BUS_ADDRESS  # the key stays in its key file, out of any keyring
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 mkdir -m 700 "$XDG_RUNTIME_DIR"

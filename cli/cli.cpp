@@ -130,13 +130,21 @@ class Runner {
     } else {
       auto client = std::make_unique<RouterClient>(settings_.router_host, settings_.maker_host,
                                                    context_.resolver);
+      client->RememberRouters(RouterMemoryOf(files.profilePath));
       client_ = client.get();
       router_ = std::move(client);
     }
+    if (options_.acceptNewRouter) router_->AcceptNewRouter();
     switch (options_.command) {
-      case CliCommand::Status:
+      case CliCommand::Status: {
         KeyWarning();
-        return Status();
+        const int status = Status();
+        if (options_.acceptNewRouter && !options_.watch && status == kLinkOk && !remembered_) {
+          context_.err << "korvo-wimax: the router answers on this computer or over a link "
+                          "without hardware addresses: there is nothing to remember\n";
+        }
+        return status;
+      }
       case CliCommand::Check:
         KeyWarning();
         return Check();
@@ -152,6 +160,24 @@ class Runner {
   }
 
   bool KeyUnopened() const { return settings_.rtPwKeyProblem != KeyProblem::None; }
+
+  // The routers the settings file remembers; they are written only to accept a new router.
+  RouterMemory RouterMemoryOf(const std::string& path) {
+    auto stored = std::make_shared<StoredRouterMacs>(path);
+    RouterMemory memory;
+    memory.load = [stored] { return stored->Read(); };
+    if (!options_.acceptNewRouter) return memory;
+    memory.save = [this, stored, path](const std::string& value) {
+      const std::string mac = value.substr(0, value.find(','));
+      const bool written = stored->Write(value);
+      remembered_ = remembered_ || written;
+      context_.err << "korvo-wimax: the router " << TerminalText(mac)
+                   << (written ? " is remembered in " : " could not be remembered in ")
+                   << TerminalText(path) << '\n';
+      return written;
+    };
+    return memory;
+  }
 
   // A stored administrator password that cannot be opened is said once, also where it is not
   // needed, so it is known before a command fails on it.
@@ -292,6 +318,7 @@ class Runner {
   AppSettings settings_;
   std::unique_ptr<RouterOperations> router_;
   RouterClient* client_ = nullptr;  // router_, when it is the real router link
+  bool remembered_ = false;         // --accept-new-router remembered a router
 };
 
 }  // namespace

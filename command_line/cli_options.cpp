@@ -86,6 +86,8 @@ std::variant<CliOptions, UsageError> ParseCliOptions(const std::vector<std::stri
       options.yes = true;
     } else if (arg == "--watch") {
       options.watch = true;
+    } else if (arg == "--accept-new-router") {
+      options.acceptNewRouter = true;
     } else if (arg == "--settings" || arg.starts_with("--settings=")) {
       auto value = OptionValue(args, &i, "--settings");
       if (!value) return UsageError{"--settings needs a FILE"};
@@ -135,11 +137,16 @@ std::variant<CliOptions, UsageError> ParseCliOptions(const std::vector<std::stri
     options.command = CliCommand::Version;
   } else if (command) {
     options.command = *command;
+  } else if (options.acceptNewRouter) {
+    options.command = CliCommand::Status;
   } else {
     return UsageError{"no command given"};
   }
   if (options.command == CliCommand::Help || options.command == CliCommand::Version) {
     return options;
+  }
+  if (options.acceptNewRouter && options.command != CliCommand::Status) {
+    return UsageError{"--accept-new-router is only for status"};
   }
   if (options.command == CliCommand::Serve) {
     if (options.watch || options.format || options.json || options.yes) {
@@ -161,12 +168,14 @@ std::variant<CliOptions, UsageError> ParseCliOptions(const std::vector<std::stri
 std::string UsageText() {
   return "Usage: korvo-wimax [--settings FILE] [--language ja|en] [--json] [--yes] COMMAND\n"
          "       korvo-wimax [--settings FILE] status [--watch] [--format json|waybar|text]\n"
+         "       korvo-wimax [--settings FILE] --accept-new-router [status]\n"
          "       korvo-wimax [--settings FILE]... serve [--metrics [ADDR:]PORT]\n"
          "                   [--mqtt HOST[:PORT]] [--mqtt-user U] [--mqtt-password-file F]\n"
          "                   [--topic-prefix korvo] [--discovery-prefix homeassistant]\n"
          "                   [--allow-commands]\n"
          "\n"
-         "Reads the settings of Korvo WiMAX Tool (never writes them) and talks to the router.\n"
+         "Reads the settings of Korvo WiMAX Tool (never writes them, but for\n"
+         "--accept-new-router) and talks to the router.\n"
          "\n"
          "Commands:\n"
          "  status    show the router's status\n"
@@ -194,6 +203,11 @@ std::string UsageText() {
          "  --format FORMAT  status: one line per status: json (as --json), waybar (the JSON\n"
          "                   of waybar's custom modules: text, tooltip, class, percentage)\n"
          "                   or text (a one-line summary); text is the default of --watch\n"
+         "  --accept-new-router\n"
+         "                   status: after the router was replaced, let whatever device\n"
+         "                   answers have the passwords this time, and once its page is the\n"
+         "                   router's, add it to the routers the settings file remembers\n"
+         "                   (the only option that writes the settings file)\n"
          "  --help, -h       show this text\n"
          "  --version        show the version\n"
          "\n"
@@ -229,6 +243,8 @@ std::string UsageText() {
          "  10  switch is not offered for the connection in use (nothing is sent)\n"
          "  11  the router's name resolved to an address outside the local network\n"
          "      (nothing is sent)\n"
+         "  12  another device than the routers remembered answers at the router's name\n"
+         "      (nothing is sent; see --accept-new-router)\n"
          "  64  usage error\n"
          "  65  cancelled at the question\n"
          "  66  the settings file cannot be read\n"

@@ -28,9 +28,12 @@ struct CliOptions {
   bool json = false;                        // --json
   bool yes = false;                         // --yes: no confirmation asked
   bool watch = false;                       // --watch: status again every reload_cycle
-  std::optional<StatusFormat> format;       // --format FORMAT
-  std::optional<std::string> language;      // --language: "ja" or "en"
-  ServeOptions serve;                       // serve's own options
+  // --accept-new-router: status lets whatever device answers in, and the settings file
+  // remembers it once its page is the router's.
+  bool acceptNewRouter = false;
+  std::optional<StatusFormat> format;   // --format FORMAT
+  std::optional<std::string> language;  // --language: "ja" or "en"
+  ServeOptions serve;                   // serve's own options
 };
 
 // The form status writes: --format, else JSON for --json, else one line of text with
@@ -44,6 +47,7 @@ struct UsageError {
 
 // `args` without the program name. Options may stand before or after the command;
 // "--settings=FILE" is accepted too. --help and --version win over everything else.
+// --accept-new-router without a command is status.
 std::variant<CliOptions, UsageError> ParseCliOptions(const std::vector<std::string>& args);
 
 // The text --help prints.

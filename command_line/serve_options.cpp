@@ -3,6 +3,9 @@
 #include <arpa/inet.h>
 
 #include <charconv>
+#include <string_view>
+
+#include "base/encodings.h"
 
 namespace korvo {
 
@@ -123,6 +126,18 @@ std::optional<OptionProblem> CheckTopicPrefix(const std::string& option, const s
   if (text.starts_with("$")) return problem("topics starting with $ belong to the broker");
   if (text.starts_with("/") || text.ends_with("/") || text.find("//") != std::string::npos) {
     return problem("no empty topic level");
+  }
+  // MQTT topic names are UTF-8 without controls and noncharacters; libmosquitto refuses to
+  // publish any other, so every message would be lost.
+  for (std::string_view rest = text; !rest.empty();) {
+    const Utf8Sequence sequence = ReadUtf8(rest);
+    if (sequence.length == 0) return problem("not UTF-8");
+    const uint32_t c = sequence.codePoint;
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return problem("no control character in a topic");
+    if ((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE) {
+      return problem("no noncharacter in a topic");
+    }
+    rest.remove_prefix(sequence.length);
   }
   return std::nullopt;
 }

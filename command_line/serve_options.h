@@ -59,7 +59,8 @@ struct OptionProblem {
 std::variant<ListenAddress, OptionProblem> ParseListenAddress(const std::string& text);
 // "HOST" or "HOST:PORT" or "[ADDR6]:PORT"; the port defaults to 1883, 8883 with TLS.
 std::variant<BrokerAddress, OptionProblem> ParseBrokerAddress(const std::string& text, bool tls);
-// A topic prefix: one or more levels, no wildcards, no empty level, not starting with '$'.
+// A topic prefix: one or more levels, no wildcards, no empty level, not starting with '$',
+// UTF-8 without control characters or noncharacters (as MQTT wants topic names).
 std::optional<OptionProblem> CheckTopicPrefix(const std::string& option, const std::string& text);
 // The checks of every serve option that needs no file or network.
 std::optional<OptionProblem> CheckServeOptions(const ServeOptions& options);

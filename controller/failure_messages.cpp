@@ -96,12 +96,19 @@ FilledMessage KeyProblemMessage(KeyProblem problem, const std::string& place,
 }
 
 bool IsNotLocal(const LinkFailure& failure) {
-  return failure.cause == LinkCause::NotLocalAddress ||
-         failure.adminCause == LinkCause::NotLocalAddress;
+  for (const LinkCause cause : {failure.cause, failure.adminCause}) {
+    if (cause == LinkCause::NotLocalAddress || cause == LinkCause::OtherRouter) return true;
+  }
+  return false;
 }
 
 FilledMessage NotLocalMessage(const LinkFailure& failure) {
-  return {kMsgNotLocal, {failure.host, failure.address.empty() ? "-" : failure.address}};
+  const std::string address = failure.address.empty() ? "-" : failure.address;
+  if (failure.cause == LinkCause::OtherRouter || failure.adminCause == LinkCause::OtherRouter) {
+    return {kMsgOtherRouter,
+            {failure.host, address, failure.linkAddress.empty() ? "-" : failure.linkAddress}};
+  }
+  return {kMsgNotLocal, {failure.host, address}};
 }
 
 bool NotLocalMessageDue::RunEnded(WorkerOperation operation, LinkResult result,
@@ -112,7 +119,8 @@ bool NotLocalMessageDue::RunEnded(WorkerOperation operation, LinkResult result,
     return false;
   }
   if (!IsNotLocal(failure)) return false;
-  std::pair<std::string, std::string> now{failure.host, failure.address};
+  std::pair<std::string, std::string> now{failure.host,
+                                          failure.address + ' ' + failure.linkAddress};
   if (told_ == now) return false;
   told_ = std::move(now);
   return true;

@@ -41,15 +41,16 @@ FilledMessage SaveFailureMessage(const SaveResult& result, SaveMoment moment);
 FilledMessage KeyProblemMessage(KeyProblem problem, const std::string& place,
                                 const std::string& profilePath);
 
-// Nothing was sent because the router's name resolved outside the local network (for a
-// command: its administrator page or the page it fell back to).
+// Nothing was sent because the router's name resolved outside the local network, or because
+// another device than the routers remembered answers there (for a command: its
+// administrator page or the page it fell back to).
 bool IsNotLocal(const LinkFailure& failure);
-// Its message: the host and the address it resolved to.
+// Its message: the host and the address it resolved to (and the device that answered).
 FilledMessage NotLocalMessage(const LinkFailure& failure);
 
-// When the message of a name resolved outside the local network is due: once for each host and
-// address, so not at every poll, and again only after the router answered. The internet check
-// talks to the maker's host, sends no password and counts for neither.
+// When that message is due: once for each host, address and device, so not at every poll,
+// and again only after the router answered. The internet check talks to the maker's host,
+// sends no password and counts for neither.
 class NotLocalMessageDue {
  public:
   // A run of `operation` ended with `result`; `failure` says why it failed. True when the

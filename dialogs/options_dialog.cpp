@@ -28,7 +28,8 @@ OptionsDialog::OptionsDialog(AppSettings& record, QWidget* parent, bool setup, b
       userEdit_(this),
       passwordLabel_(Text(kOptionsPassword), this),
       addressLabel_(Text(kOptionsAddress), this),
-      languageLabel_(Text(kOptionsLanguage), this) {
+      languageLabel_(Text(kOptionsLanguage), this),
+      acceptRouter_(Text(kOptionsAcceptNewRouter), this) {
   setObjectName(QStringLiteral("OptionsDialog"));
   setWindowTitle(Text(kOptionsTitle));
   // Modal frame, caption and close box; nothing to resize or maximise.
@@ -54,6 +55,8 @@ OptionsDialog::OptionsDialog(AppSettings& record, QWidget* parent, bool setup, b
       {&addressEdit, {74, 51, 187, 12}, "addressEdit"},
       {&languageLabel_, {7, 71, 62, 10}, "languageLabel"},
       {&languageList, {74, 69, 187, 12}, "languageList"},
+      // Beside the buttons, where the template leaves room.
+      {&acceptRouter_, {7, 89, 140, 10}, "acceptRouterCheck"},
   };
   for (const Place& place : places) {
     place.control->setGeometry(MapDialogRect(place.units));
@@ -105,6 +108,7 @@ OptionsDialog::OptionsDialog(AppSettings& record, QWidget* parent, bool setup, b
   setTabOrder(&userEdit_, &passwordEdit);
   setTabOrder(&passwordEdit, &addressEdit);
   setTabOrder(&addressEdit, &languageList);
+  setTabOrder(&languageList, &acceptRouter_);
 
   SetDlgItem(1, &okButton_);
   SetDlgItem(2, &cancelButton_);
@@ -113,6 +117,7 @@ OptionsDialog::OptionsDialog(AppSettings& record, QWidget* parent, bool setup, b
   SetDlgItem(IDC_ADDRESS_LABEL, &addressLabel_);
   SetDlgItem(IDC_ADDRESS, &addressEdit);
   SetDlgItem(IDC_LANGUAGE, &languageList);
+  SetDlgItem(IDC_ACCEPT_NEW_ROUTER, &acceptRouter_);
 }
 
 OptionsDialog::~OptionsDialog() = default;
@@ -136,6 +141,9 @@ bool OptionsDialog::OnInitDialog() {
   languageList.setCurrentIndex(
       std::max(0, languageList.findData(ToQString(settings.app_language))));
 
+  acceptRouter_.setChecked(settings.accept_new_router);
+  // The first password goes to the router that asks for it; there is nothing to accept.
+  acceptRouter_.setEnabled(!setupMode);
   QWidget* focus = nullptr;
   if (setupMode) {
     passwordEdit.setEnabled(true);
@@ -173,6 +181,7 @@ void OptionsDialog::OnOK() {
   UpdateData(true);
   settings.connect_rt_pw = password;
   settings.connect_domain = address;
+  settings.accept_new_router = acceptRouter_.isChecked();
   const std::string language = languageList.currentData().toString().toStdString();
   const int atOpen = std::max(0, languageList.findData(ToQString(settingsAtOpen.app_language)));
   if (languageList.currentIndex() != atOpen) {

@@ -1,10 +1,11 @@
-// The settings dialog: the fixed user ID, the router's login password, its address and the
-// language of the program (which the next start uses). It
+// The settings dialog: the fixed user ID, the router's login password, its address, the
+// language of the program (which the next start uses) and whether a new router is accepted. It
 // edits the record its caller hands in; saving it and setting the router's password are the
 // caller's work. One dialog serves ordinary editing, the first administrator password
 // (`setupMode`) and re-entering a refused password (`retryMode`).
 #pragma once
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +31,9 @@ class OptionsDialog : public DialogBase {
     IDC_USER_ID = 1013,
     IDC_ADDRESS_LABEL = 1020,
     IDC_LANGUAGE = 1021,  // the language list, below the template's rows
+    // Not of the template: after the router was replaced, the next device that answers as
+    // the router is remembered beside the routers known (record.accept_new_router).
+    IDC_ACCEPT_NEW_ROUTER = 1030,
   };
 
   // `messages` asks whether a changed router address is meant.
@@ -76,6 +80,7 @@ class OptionsDialog : public DialogBase {
   QLabel passwordLabel_;
   QLabel addressLabel_;
   QLabel languageLabel_;
+  QCheckBox acceptRouter_;
   bool initialised_ = false;
 };
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets into fuzz/corpus/<target>/ and the
-dictionaries fuzz/page.dict, fuzz/profile.dict and fuzz/instance.dict.
+dictionaries fuzz/page.dict, fuzz/profile.dict, fuzz/instance.dict and fuzz/options.dict.
 
 The seeds come from the router pages in tests/fixtures (whole pages and single lines of
 them) and from small hand-made inputs for the cases the pages do not show. Files named
@@ -303,6 +303,145 @@ def history_seeds():
     write("fuzz_history", "empty", b"")
 
 
+# Texts a router, a settings file or a terminal may meet: controls, escapes, direction
+# changes, characters cut short or overlong, markup and JSON's own characters.
+AWKWARD_TEXTS = {
+    "plain": "2.3.1".encode(),
+    "japanese": "インターネット利用可能(WiMAX)".encode(),
+    "escape": b"\x1b[31mRED\x1b[0m\x1b]0;title\x07",
+    "controls": b"a\tb\nc\rd\x00e\x7f",
+    "c1": b"csi\xc2\x9b31m\xc2\x85",
+    "bidi": "abc\u202egpj.exe\u2066x\u2069\u200e\u061c".encode(),
+    "cut": b"cut\xe3\x82",
+    "overlong": b"\xc0\xaf\xe0\x80\xaf\xed\xa0\x80\xf4\x90\x80\x80\xff",
+    "json": b'"quote" \\back\\ /slash/ \x08\x0c',
+    "markup": b"AT&T <b>x</b> &amp; > 3",
+    "emoji": "\U0001f4f6 \ufffd \ufeff \u2028".encode(),
+    "noncharacter": "\ufdd0\uffff\U0010ffff".encode(),
+    "long": "電".encode() * 60,
+    "empty": b"",
+}
+
+
+def router_text_seeds():
+    # The whole input is one text; at NUL bytes the five status texts, a host and an
+    # address, and the last byte the status's numbers.
+    clear("fuzz_router_text")
+    for name, text in AWKWARD_TEXTS.items():
+        write("fuzz_router_text", name, text)
+    fields = [b"2.3.1", "インターネット利用可能(公衆無線LAN)".encode(), b"192.168.0.10",
+              b"example.ne.jp", b"enable", b"korvo.setup", b"10.1.2.3"]
+    write("fuzz_router_text", "status", b"\x00".join(fields) + b"\x05")
+    write("fuzz_router_text", "status-hostile",
+          b"\x00".join(AWKWARD_TEXTS[k] for k in
+                       ["escape", "bidi", "controls", "cut", "json", "markup", "overlong"]) + b"\xff")
+
+
+def mqtt_seeds():
+    # At NUL bytes: router name, connect_domain, router_host, topic prefix, discovery prefix,
+    # a topic, the router's connection text.
+    clear("fuzz_mqtt_messages")
+    seeds = {
+        "typical": [b"KorvoWiMaxTool", b"", b"korvo.setup", b"korvo", b"homeassistant",
+                    b"korvo/KorvoWiMaxTool/command/reboot", "WiMAX".encode()],
+        "two-levels": ["居間のルーター".encode(), b"192.168.0.1:8080", b"korvo.setup",
+                       b"home/korvo", b"ha/discovery", b"home/korvo/___________/command/switch",
+                       b""],
+        "hostile-name": [b'a"b\\c\x1b[0m\xff', b"h\x01st", b"\xc3", b"k", b"d",
+                         b"k/a_b_c____/command/standby", AWKWARD_TEXTS["bidi"]],
+        "bad-prefixes": [b"r", b"", b"", b"a\x1bb", "家/\ufffe".encode(), b"#", b"\xff"],
+        "wildcards": [b"r", b"", b"", b"a/+/b", b"$SYS", b"+", b"x"],
+    }
+    for name, pieces in seeds.items():
+        write("fuzz_mqtt_messages", name, b"\x00".join(pieces))
+
+
+def metric_label_seeds():
+    # At NUL bytes: router name, firmware version, WAN address, domain name.
+    clear("fuzz_metric_labels")
+    write("fuzz_metric_labels", "typical",
+          b"\x00".join([b"KorvoWiMaxTool", b"2.3.1", b"192.168.0.10", b"example.ne.jp"]))
+    write("fuzz_metric_labels", "escapes",
+          b"\x00".join([b'a"b\\c\nd', b"\\n", b'"', b"\n\n"]))
+    write("fuzz_metric_labels", "too-long",
+          b"\x00".join(["電".encode() * 50, b"x" * 200, b"y" * 127 + "電".encode(), b""]))
+    for name, text in AWKWARD_TEXTS.items():
+        write("fuzz_metric_labels", name, text)
+
+
+def host_text_seeds():
+    clear("fuzz_host_text")
+    hosts = {
+        "name": "korvo.setup", "name-port": "korvo.setup:8080", "literal": "192.168.0.1",
+        "literal-port": "127.0.0.1:80", "zeros": "010.001.000.001", "part-256": "1.2.3.256",
+        "three-parts": "1.2.3", "five-parts": "1.2.3.4.5", "long-run": "99999999999",
+        "long-runs": "1.2.3.99999999999", "four-digits": "1234.1.1.1", "hex": "0x7f.0.0.1",
+        "port-0": "host:0", "port-65536": "host:65536", "port-zeros": "host:00080",
+        "empty-port": "host:", "v6": "[::1]:80", "colons": "a:b:c", "shared": "100.64.0.1",
+        "link-local": "169.254.1.1", "private-172": "172.31.255.255", "public": "172.32.0.1",
+        "empty": "",
+    }
+    for name, text in hosts.items():
+        write("fuzz_host_text", name, text.encode())
+
+
+def serve_option_seeds():
+    clear("fuzz_serve_options")
+    texts = {
+        "port": "9871", "port-0": "0", "loopback": "127.0.0.1:9871", "any": "0.0.0.0:9871",
+        "localhost": "localhost:9871", "v6": "[::1]:9871", "v6-any": "[::]:1",
+        "v6-unbracketed": "::1:9871", "name": "host.example:1", "bad-port": "1.2.3.4:65536",
+        "broker": "broker.lan", "broker-port": "broker.lan:8883", "broker-v6": "[fe80::1]",
+        "broker-empty": ":1883", "prefix": "home/korvo", "prefix-dollar": "$SYS",
+        "prefix-levels": "a//b", "prefix-control": "a\x1bb", "prefix-utf8": "家/ルーター",
+        "prefix-noncharacter": "a\ufdd0", "brackets": "[x]y:1", "empty": "",
+    }
+    for name, text in texts.items():
+        write("fuzz_serve_options", name, text.encode("utf-8", "surrogatepass"))
+    write("fuzz_serve_options", "prefix-bad-utf8", b"a\xc3/b")
+
+
+def command_line_seeds():
+    # The arguments, separated by NUL bytes.
+    clear("fuzz_command_line")
+    lines = {
+        "status": ["status"],
+        "watch": ["--settings", "a.ini", "status", "--watch", "--format=waybar"],
+        "json": ["--json", "check"],
+        "reboot": ["-y", "reboot", "--settings=b.ini"],
+        "serve": ["--settings", "a.ini", "--settings=b.ini", "serve", "--metrics", "9871"],
+        "serve-mqtt": ["serve", "--mqtt", "broker.lan", "--mqtt-user", "u",
+                       "--mqtt-password-file", "pw", "--topic-prefix=home/korvo",
+                       "--discovery-prefix", "ha", "--allow-commands"],
+        "serve-tls": ["serve", "--mqtt", "b", "--mqtt-cafile", "ca.pem", "--mqtt-cert", "c.pem",
+                      "--mqtt-key", "k.pem", "--mqtt-tls"],
+        "value-is-option": ["--settings", "--metrics=x", "status"],
+        "help-late": ["status", "--bogus", "--help"],
+        "two-commands": ["status", "check"],
+        "empty-value": ["serve", "--metrics="],
+        "serve-json": ["serve", "--json"],
+        "format-disagrees": ["status", "--json", "--format", "text"],
+        "bytes": ["--settings", "\x1b[31m\xff.ini", "status"],
+        "version": ["--version"],
+        "accept": ["--accept-new-router"],
+        "accept-command": ["--accept-new-router", "reboot", "--yes"],
+    }
+    for name, args in lines.items():
+        data = b"\x00".join(a.encode("latin-1") if "\xff" in a else a.encode() for a in args)
+        write("fuzz_command_line", name, data)
+
+
+OPTION_WORDS = [
+    "status", "check", "reboot", "standby", "switch", "serve", "--help", "-h", "--version",
+    "--json", "--yes", "-y", "--watch", "--settings", "--settings=", "--format", "--format=",
+    "json", "waybar", "text", "--metrics", "--metrics=", "--mqtt", "--mqtt=", "--mqtt-user",
+    "--mqtt-password-file", "--mqtt-cafile", "--mqtt-capath", "--mqtt-cert", "--mqtt-key",
+    "--mqtt-tls", "--topic-prefix", "--topic-prefix=", "--discovery-prefix", "--allow-commands",
+    "--accept-new-router",
+    "127.0.0.1:", "localhost:", "[::1]:", "0.0.0.0", ":9871", "\x00",
+]
+
+
 def dict_entry(data):
     text = "".join(chr(b) if 0x20 <= b < 0x7F and b not in (0x22, 0x5C) else f"\\x{b:02x}"
                    for b in data)
@@ -320,6 +459,9 @@ def write_dicts():
     (HERE / "profile.dict").write_text(
         "# Sections, keys and markers of the settings file.\n"
         + "".join(dict_entry(raw(w)) for w in PROFILE_WORDS))
+    (HERE / "options.dict").write_text(
+        "# Commands, options and address forms of korvo-wimax's command line.\n"
+        + "".join(dict_entry(raw(w)) for w in OPTION_WORDS))
     (HERE / "instance.dict").write_text(
         "# Lines, keys and awkward bytes of the request a later start sends.\n"
         + "".join(dict_entry(raw(w)) for w in INSTANCE_WORDS))
@@ -334,3 +476,9 @@ if __name__ == "__main__":
     password_seeds()
     history_seeds()
     instance_seeds()
+    router_text_seeds()
+    mqtt_seeds()
+    metric_label_seeds()
+    host_text_seeds()
+    serve_option_seeds()
+    command_line_seeds()

@@ -1,6 +1,7 @@
 #include "platform/single_instance.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -49,20 +50,66 @@ QString FallbackFolder(const QString& baseName) {
          QString::number(geteuid());
 }
 
-// The names of the lock and socket in `folder`. In the fallback folder, which every runtime
-// folder of the user shares, they also name the runtime folder of the start, so programs run
-// with runtime folders of their own (test runs, other sessions) stay apart as they would
-// there.
-QString Stem(const QString& folder, const QString& baseName) {
-  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-  if (folder != FallbackFolder(baseName) || runtime.isEmpty()) return baseName;
-  uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  for (const char c : runtime) {
+std::string HostName() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
+}
+
+// The folder in the user's own state folder ($XDG_STATE_HOME, else ~/.local/state), for when
+// the temporary folder's is someone else's: nobody but the user can make or take it. Empty
+// without a home.
+QString HomeFolder(const QString& baseName) {
+  QString state = qEnvironmentVariable("XDG_STATE_HOME");
+  if (state.isEmpty() || !QDir::isAbsolutePath(state)) {
+    QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty() || !QDir::isAbsolutePath(home)) {
+      passwd entry{};
+      passwd* found = nullptr;
+      char buffer[4096];
+      if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr ||
+          found->pw_dir == nullptr || found->pw_dir[0] != '/') {
+        return QString();
+      }
+      home = QFile::decodeName(found->pw_dir);
+    }
+    state = home + QStringLiteral("/.local/state");
+  }
+  return QDir::cleanPath(state) + QLatin1Char('/') + baseName + QStringLiteral("/run");
+}
+
+// Makes `folder` and the folders above it that are missing, each 0700 (as the XDG rules ask of
+// the state folder).
+void MakeFolders(const QString& folder) {
+  const QString parent = QFileInfo(folder).path();
+  if (parent != folder && !QFileInfo::exists(parent)) MakeFolders(parent);
+  mkdir(Native(folder).c_str(), 0700);
+}
+
+uint64_t Fnv1a(const QByteArray& bytes, uint64_t hash = 14695981039346656037ull) {
+  for (const char c : bytes) {
     hash ^= static_cast<unsigned char>(c);
     hash *= 1099511628211ull;
   }
-  return baseName + QLatin1Char('-') +
-         QString::number(hash, 16).rightJustified(16, QLatin1Char('0'));
+  return hash;
+}
+
+QString Hex(uint64_t hash) {
+  return QString::number(hash, 16).rightJustified(16, QLatin1Char('0'));
+}
+
+// The names of the lock and socket in `folder`. In the fallback folders, which every runtime
+// folder of the user shares, they also name the runtime folder of the start, so programs run
+// with runtime folders of their own (test runs, other sessions) stay apart as they would
+// there; in the home's, which other machines may share, the machine too.
+QString Stem(const QString& folder, const QString& baseName) {
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+  if (folder == HomeFolder(baseName)) {
+    const QByteArray host = QByteArray::fromStdString(HostName());
+    return baseName + QLatin1Char('-') + Hex(Fnv1a(runtime, Fnv1a(host + '\0')));
+  }
+  if (folder != FallbackFolder(baseName) || runtime.isEmpty()) return baseName;
+  return baseName + QLatin1Char('-') + Hex(Fnv1a(runtime));
 }
 
 // The name the socket is bound under, beside its final one.
@@ -108,12 +155,6 @@ bool SendAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<size_t>(sent));
   }
   return true;
-}
-
-std::string HostName() {
-  char name[256] = {};
-  if (gethostname(name, sizeof name - 1) != 0) return {};
-  return name;
 }
 
 }  // namespace
@@ -258,9 +299,17 @@ QStringList SingleInstance::InstanceFolders(const QString& baseName) {
   const QString fallback = FallbackFolder(baseName);
   mkdir(Native(fallback).c_str(), 0700);
   // Someone else's folder, a link or one others may enter is never used.
-  if (IsPrivateFolder(fallback) && SocketPathsFit(fallback, baseName) &&
-      !folders.contains(fallback)) {
-    folders.append(fallback);
+  const bool fallbackOurs = IsPrivateFolder(fallback) && SocketPathsFit(fallback, baseName);
+  if (fallbackOurs && !folders.contains(fallback)) folders.append(fallback);
+  // Another user may have made the temporary folder's first: then the home's, which is used
+  // from then on, also once the other one is gone (a start that finds it there takes part).
+  const QString home = HomeFolder(baseName);
+  if (!home.isEmpty()) {
+    struct stat info {};
+    if (!fallbackOurs && lstat(Native(home).c_str(), &info) != 0) MakeFolders(home);
+    if (IsPrivateFolder(home) && SocketPathsFit(home, baseName) && !folders.contains(home)) {
+      folders.append(home);
+    }
   }
   return folders;
 }
@@ -380,6 +429,13 @@ SingleInstance::Start SingleInstance::ClaimOrHandOver(const InstanceRequest& req
       case Claim::First:
         return Start::First;
       case Claim::Unavailable:
+        // Said once, at the start: later starts will not find this one.
+        qCWarning(lcInstance).noquote()
+            << "no folder of this user's alone for the instance lock (XDG_RUNTIME_DIR,"
+            << FallbackFolder(baseName_) + QStringLiteral(",")
+            << (HomeFolder(baseName_).isEmpty() ? QStringLiteral("no home folder")
+                                                : HomeFolder(baseName_))
+            << "): another start will open a window of its own";
         return Start::Unavailable;
       case Claim::Second:
         break;

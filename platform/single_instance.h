@@ -1,7 +1,8 @@
 // One running instance per user: a lock file and an AF_UNIX socket, both named after the
 // program file's base name, in each of the user's private folders for them (the runtime
-// folder and a folder of the user's own in the temporary folder, where the names also carry
-// the runtime folder's). A later start finds a lock taken and asks the running instance,
+// folder, a folder of the user's own in the temporary folder, where the names also carry
+// the runtime folder's, and where another user made that one first, a folder in the user's
+// state folder). A later start finds a lock taken and asks the running instance,
 // through the socket beside it, to show its window; the running instance serves only
 // processes of its own user. Holding both, the running instance is found while one of them
 // is removed and made again.
@@ -75,8 +76,10 @@ class SingleInstance : public QObject {
   // The folders for the lock and socket, in the order they are tried: $XDG_RUNTIME_DIR when
   // it is an absolute folder of this user's that nobody else may enter and not a link; a
   // folder of the user's own in the temporary folder, created 0700 and used only when it is
-  // ours and private. A folder where the socket's path would not fit an AF_UNIX address is
-  // left out.
+  // ours and private; $XDG_STATE_HOME/<base name>/run (~/.local/state/...), made 0700 when
+  // the temporary folder's is not ours and used, when it is ours and private, from then on.
+  // A folder where the socket's path would not fit an AF_UNIX address is left out. With none,
+  // a start says so once (a warning) and runs without the check.
   static QStringList InstanceFolders(const QString& baseName);
   // The first of them; empty when there is none.
   static QString RuntimeDirectory(const QString& baseName);

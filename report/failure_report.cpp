@@ -216,6 +216,13 @@ FailureReport LinkFailureReport(CliOperation operation, LinkResult result,
                   "given)";
     return report;
   }
+  if (failure.cause == LinkCause::OtherRouter) {
+    report.exitStatus = kExitOtherRouter;
+    report.line = DescribeLinkFailure(failure) +
+                  " (a new router is accepted by korvo-wimax --accept-new-router, or in the "
+                  "settings of KorvoWiMaxTool: 設定... 新しいルーターを登録する)";
+    return report;
+  }
   if (!recorded) {
     report.line = ResultWords(result);
   } else if (result == kLinkRefused) {
@@ -270,6 +277,7 @@ JsonWriter ErrorJson(const FailureReport& report) {
   if (!link.host.empty()) json.Field("host", link.host);
   if (link.port != 0) json.Field("port", static_cast<int64_t>(link.port));
   if (!link.address.empty()) json.Field("address", link.address);
+  if (link.cause == LinkCause::OtherRouter) json.Field("link_address", link.linkAddress);
   if (link.httpStatus != 0) json.Field("http_status", static_cast<int64_t>(link.httpStatus));
   if (link.adminCause != LinkCause::None) {
     json.Field("admin_cause", LinkCauseName(link.adminCause));

@@ -43,6 +43,7 @@ FailureReport SwitchNotOfferedReport(const RouterStatus& status);
 bool SwitchOffered(int32_t connectionType);
 
 // {"cause":..,"message":.., and the facts known: "reason", "step", "host", "port", "address",
+// "link_address" (other_router: the device that answered, "" for one without),
 // "http_status", "admin_cause", "admin_http_status", "key_problem", "key_place",
 // "connection_type", "connection_text"}.
 JsonWriter ErrorJson(const FailureReport& report);

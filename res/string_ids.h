@@ -92,6 +92,7 @@ enum StringId : int {
   kCauseOther = 189,
   kCauseKeyNotMade = 190,
   kMsgNotLocal = 191,
+  kMsgOtherRouter = 192,
   // The window's buttons, and the names the picture buttons are heard by.
   kButtonStandby = 200,
   kButtonReboot = 201,
@@ -161,6 +162,7 @@ enum StringId : int {
   kMenuOnlineHelp = 259,
   kMenuAbout = 260,
   kTrayExit = 261,
+  kOptionsAcceptNewRouter = 262,  // the settings dialog's check box after a router was replaced
 };
 
 }  // namespace korvo

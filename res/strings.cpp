@@ -161,6 +161,11 @@ constexpr Entry kStrings[] = {
      "接続先「%s」が、ローカルネットワークの外のアドレス（%s）を指しています。\n安全のため接続せ"
      "ず、パスワードは送信していません。\nルーターのIPアドレスを設定画面の接続先に入力すると、そ"
      "のアドレスに接続します。"},
+    // Another device than the routers remembered answers at the router's name: nothing sent.
+    {192,
+     "接続先「%s」（%s）で応答したのは、登録済みのルーターとは別の機器（%s）です。\n安全のため"
+     "、パスワードは送信していません。\nルーターを交換した場合は、設定画面で「新しいルーターを登"
+     "録する」にチェックを入れてください。"},
     // The window's own controls, its dialogs and the history window.
     {200, "休止状態(&T)"},
     {201, "再起動(&R)"},
@@ -231,6 +236,7 @@ constexpr Entry kStrings[] = {
     {259, "オンラインヘルプ(&H)"},
     {260, "バージョン情報...(&A)"},
     {261, "終了(&X)"},
+    {262, "新しいルーターを登録する"},
 };
 
 // Strings that read the same in every language, kept out of the catalogue: font faces, the

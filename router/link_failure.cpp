@@ -38,6 +38,8 @@ const char* LinkCauseName(LinkCause cause) {
       return "invalid_host";
     case LinkCause::NotLocalAddress:
       return "not_local_address";
+    case LinkCause::OtherRouter:
+      return "other_router";
     case LinkCause::NoSocket:
       return "no_socket";
     case LinkCause::ConnectionRefused:
@@ -83,6 +85,13 @@ std::string DescribeLinkFailure(const LinkFailure& failure) {
     case LinkCause::NotLocalAddress:
       words = "the name resolved to " + (failure.address.empty() ? "an address" : failure.address) +
               ", which is not on the local network; no password was sent";
+      break;
+    case LinkCause::OtherRouter:
+      words = (failure.address.empty() ? std::string("the address") : failure.address) +
+              " is answered by " +
+              (failure.linkAddress.empty() ? std::string("a device without a hardware address")
+                                           : "the device " + failure.linkAddress) +
+              ", not by the router remembered; no password was sent";
       break;
     case LinkCause::ConnectionRefused:
       words = "connection refused";

@@ -19,6 +19,8 @@ enum class LinkCause {
   NameNotResolved,    // the host name did not resolve
   InvalidHost,        // the host text is not a host with an optional ":PORT" (port 1..65535)
   NotLocalAddress,    // the name resolved to an address outside the local network: nothing sent
+  OtherRouter,        // another device than the routers remembered answers there (linkAddress,
+                      // empty when its link has no hardware addresses): nothing sent
   NoSocket,           // no socket could be made (systemError says why, e.g. too many files)
   ConnectionRefused,  // the host refused the connection
   ConnectTimeout,     // no connection within the time-out
@@ -49,12 +51,13 @@ enum class LinkStep {
 struct LinkFailure {
   LinkCause cause = LinkCause::None;
   LinkStep step = LinkStep::None;
-  std::string host;        // the host text tried, without the port
-  uint16_t port = 0;       // the port tried
-  std::string address;     // the address a name resolved to (dotted), when it resolved
-  int httpStatus = 0;      // the status read, for BadHttpStatus (0: no status line) and Refused
-  int systemError = 0;     // errno of the failing call, when there was one
-  bool setupPage = false;  // Refused because the router showed its password setup page
+  std::string host;         // the host text tried, without the port
+  uint16_t port = 0;        // the port tried
+  std::string address;      // the address a name resolved to (dotted), when it resolved
+  std::string linkAddress;  // OtherRouter: the hardware address of the device that answered
+  int httpStatus = 0;       // the status read, for BadHttpStatus (0: no status line) and Refused
+  int systemError = 0;      // errno of the failing call, when there was one
+  bool setupPage = false;   // Refused because the router showed its password setup page
   // For a command whose administrator page failed for another reason than a refusal: that
   // page's cause (the fallback's own failure, if any, is in cause/step).
   LinkCause adminCause = LinkCause::None;

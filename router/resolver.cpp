@@ -34,14 +34,15 @@ std::optional<uint32_t> ParseIpv4Literal(std::string_view host) {
   size_t pos = 0;
   while (true) {
     size_t digits = 0;
-    int value = 0;
+    uint32_t value = 0;
     while (pos < host.size() && host[pos] >= '0' && host[pos] <= '9') {
-      value = value * 10 + (host[pos] - '0');
-      ++digits;
+      // A fourth digit is no part: stop before a long run could overflow.
+      if (++digits > 3) return std::nullopt;
+      value = value * 10 + static_cast<uint32_t>(host[pos] - '0');
       ++pos;
     }
-    if (digits == 0 || digits > 3 || value > 255) return std::nullopt;
-    address = (address << 8) | static_cast<uint32_t>(value);
+    if (digits == 0 || value > 255) return std::nullopt;
+    address = (address << 8) | value;
     ++parts;
     if (pos == host.size()) break;
     if (host[pos] != '.' || parts == 4) return std::nullopt;

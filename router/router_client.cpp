@@ -6,11 +6,14 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "router/link_failure.h"
 #include "router/link_gate.h"
@@ -29,6 +32,8 @@ struct ExchangeTarget {
 };
 thread_local ExchangeTarget currentTarget;
 thread_local LinkStep currentStep = LinkStep::None;
+// Who answered the exchange of this thread that last carried a password to a name's address.
+thread_local std::optional<NextHop> answeringPeer;
 
 void NoteTarget(const std::string& hostText) {
   currentTarget.address.clear();
@@ -220,8 +225,57 @@ int RouterClient::ConnectSocket(int fd, const sockaddr_in& address) {
   return connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
 }
 
-std::optional<sockaddr_in> RouterClient::Resolve(const std::string& hostText, bool localOnly) {
+void RouterClient::RememberRouters(RouterMemory memory) {
+  memory_ = std::move(memory);
+}
+
+void RouterClient::AcceptNewRouter() {
+  accepting_ = true;
+}
+
+NextHop RouterClient::PeerNextHop(const sockaddr_in& address) {
+  return LookUpNextHop(address.sin_addr.s_addr);
+}
+
+bool RouterClient::KnownRouterAnswers(const sockaddr_in& address) {
+  answeringPeer.reset();
+  if (!memory_.load) return true;
+  const NextHop peer = PeerNextHop(address);
+  answeringPeer = peer;
+  // This machine is no other device; before a first router is remembered, and while a new
+  // one is being accepted, any device gets the passwords, as every local address did.
+  if (peer.kind == NextHop::Kind::ThisMachine || accepting_.load()) return true;
+  const std::vector<std::string> known = ParseRouterMacs(memory_.load());
+  if (known.empty()) return true;
+  if (peer.kind == NextHop::Kind::Device &&
+      std::find(known.begin(), known.end(), peer.linkAddress) != known.end()) {
+    return true;
+  }
+  Fail(LinkCause::OtherRouter);
+  LinkFailure failure = LastLinkFailure();
+  failure.linkAddress = peer.linkAddress;
+  SetLastLinkFailure(failure);
+  return false;
+}
+
+void RouterClient::RememberAnsweringRouter() {
+  if (!answeringPeer || answeringPeer->kind != NextHop::Kind::Device || !memory_.save) return;
+  const std::string& mac = answeringPeer->linkAddress;
+  const std::vector<std::string> known = ParseRouterMacs(memory_.load());
+  const bool accepting = accepting_.load();
+  if (std::find(known.begin(), known.end(), mac) != known.end()) {
+    accepting_ = false;  // the router being accepted is one already known
+    return;
+  }
+  if ((known.empty() || accepting) && memory_.save(FormatRouterMacs(WithRouterMac(known, mac)))) {
+    accepting_ = false;
+  }
+}
+
+std::optional<sockaddr_in> RouterClient::Resolve(const std::string& hostText, bool localOnly,
+                                                 bool* fromName) {
   NoteTarget(hostText);
+  if (fromName != nullptr) *fromName = false;
   const std::optional<HostPort> target = SplitHostPort(hostText);
   if (!target) {
     Fail(LinkCause::InvalidHost);
@@ -235,6 +289,7 @@ std::optional<sockaddr_in> RouterClient::Resolve(const std::string& hostText, bo
     address.sin_addr.s_addr = *literal;
     return address;
   }
+  if (fromName != nullptr) *fromName = true;
   const std::optional<uint32_t> resolved = resolver_->ResolveIpv4(target->host, target->port);
   if (!resolved) {
     Fail(LinkCause::NameNotResolved);
@@ -292,10 +347,14 @@ LinkResult RouterClient::Get(const std::string& hostText, const std::string& use
   // Everything sent to the router goes to the local network only: the pages with its
   // passwords, and the root page that starts the password setup. The maker's page carries
   // nothing.
-  const std::optional<sockaddr_in> address = Resolve(hostText, page != kPageMakerIndex);
+  const bool toRouter = page != kPageMakerIndex;
+  answeringPeer.reset();  // a page from a literal address remembers nobody
+  bool fromName = false;
+  const std::optional<sockaddr_in> address = Resolve(hostText, toRouter, &fromName);
   if (!address) return kLinkNoConnection;
   ExchangeSocket socket;
   if (!socket.ok() || !Connect(socket.fd(), *address)) return kLinkNoConnection;
+  if (toRouter && fromName && !KnownRouterAnswers(*address)) return kLinkNoConnection;
   if (!SendAll(socket.fd(), *request)) return kLinkSendFailed;
 
   LineReader reader(socket.fd(), Clock::now() + std::chrono::milliseconds(kPageReadTimeoutMs));
@@ -359,10 +418,13 @@ LinkResult RouterClient::ReadPage(LineReader& reader, const char* statusLine, si
 }
 
 LinkResult RouterClient::PostForm(const SecretString& request, int kind) {
-  const std::optional<sockaddr_in> address = Resolve(routerHost_, true);
+  answeringPeer.reset();
+  bool fromName = false;
+  const std::optional<sockaddr_in> address = Resolve(routerHost_, true, &fromName);
   if (!address) return kLinkNoConnection;
   ExchangeSocket socket;
   if (!socket.ok() || !Connect(socket.fd(), *address)) return kLinkNoConnection;
+  if (fromName && !KnownRouterAnswers(*address)) return kLinkNoConnection;
   if (!SendAll(socket.fd(), request)) return kLinkSendFailed;
   // The router goes to standby without answering.
   if (kind == kCommandStandby) return kLinkOk;
@@ -420,8 +482,9 @@ LinkResult RouterClient::FetchStatusGated(PageKind page, const std::optional<std
     if (!ValidateStatus(*record, pageState_.permit())) {
       Fail(LinkCause::NotStatusPage);
       result = kLinkPageUnusable;
-    } else if (status != nullptr) {
-      *status = std::move(*record);
+    } else {
+      RememberAnsweringRouter();
+      if (status != nullptr) *status = std::move(*record);
     }
   }
   // Kept while the gate is still held: another exchange may capture a new one at once.

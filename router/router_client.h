@@ -4,6 +4,7 @@
 
 #include <netinet/in.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "router/page_state.h"
 #include "router/request_builder.h"
 #include "router/resolver.h"
+#include "router/router_identity.h"
 #include "router/router_operations.h"
 
 namespace korvo {
@@ -48,6 +50,10 @@ class RouterClient : public RouterOperations {
   // process-wide LinkGate): for a process polling several routers at once. Called before the
   // first operation.
   void UseOwnGate();
+  // The routers this client knows (router/router_identity.h): a password goes to a name's
+  // address only where one of them answers, once any is remembered. Without it (the default),
+  // any local address gets them. Called before the first operation.
+  void RememberRouters(RouterMemory memory);
 
   // Operations. All but CheckInternet hold LinkGate around their exchanges.
   LinkResult FetchStatus(PageKind page, const std::optional<std::string>& host,
@@ -57,6 +63,7 @@ class RouterClient : public RouterOperations {
                          const SecretString& adminPassword, CommandKind kind) override;
   LinkResult SetAdminPassword(const SecretString& newPassword) override;
   LinkResult CheckInternet() override;
+  void AcceptNewRouter() override;
   // Reads the root page so that a session id can be picked up; 4 counts as success.
   LinkResult ProbeRoot();
 
@@ -86,6 +93,9 @@ class RouterClient : public RouterOperations {
   // The connect(2) of every exchange: 0, or -1 with errno. Tests put a recorder in its place
   // so that no address but loopback is ever dialled.
   virtual int ConnectSocket(int fd, const sockaddr_in& address);
+  // Who answers at `address`, looked at once it is connected: LookUpNextHop. Tests put their
+  // own devices in its place.
+  virtual NextHop PeerNextHop(const sockaddr_in& address);
 
  private:
   struct SessionSnapshot {
@@ -100,7 +110,16 @@ class RouterClient : public RouterOperations {
   LinkResult ProbeRootGated(std::optional<int> formFilter, SessionSnapshot* session);
   // The address to connect to for "host[:PORT]", or nullopt (the failure recorded). A name's
   // address must be on the local network when `localOnly`; a literal address is taken as it is.
-  std::optional<sockaddr_in> Resolve(const std::string& hostText, bool localOnly);
+  // `fromName`: whether the address came from a name lookup.
+  std::optional<sockaddr_in> Resolve(const std::string& hostText, bool localOnly,
+                                     bool* fromName = nullptr);
+  // Right after the connect of an exchange that carries a password to a name's address and
+  // before anything is sent: false (the failure recorded) when a router is remembered and
+  // another device answers there.
+  bool KnownRouterAnswers(const sockaddr_in& address);
+  // A status page read with the passwords was the router's: the device that answered is
+  // remembered when none is yet, or when a new router is being accepted.
+  void RememberAnsweringRouter();
   // Connects a fresh socket to `address`; false with the failure recorded.
   bool Connect(int fd, const sockaddr_in& address);
   LinkResult Get(const std::string& hostText, const std::string& user, const SecretString& password,
@@ -112,6 +131,8 @@ class RouterClient : public RouterOperations {
   PageState pageState_;
   LinkGate* gate_;
   std::unique_ptr<LinkGate> ownGate_;
+  RouterMemory memory_;
+  std::atomic<bool> accepting_{false};  // AcceptNewRouter, until a router is remembered
 };
 
 }  // namespace korvo

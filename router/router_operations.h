@@ -24,6 +24,10 @@ class RouterOperations {
                                  const SecretString& adminPassword, CommandKind kind) = 0;
   virtual LinkResult SetAdminPassword(const SecretString& newPassword) = 0;
   virtual LinkResult CheckInternet() = 0;
+  // The user replaced the router: whatever device answers gets the passwords until a status
+  // page read with them is the router's, whose hardware address is then remembered beside the
+  // others (router/router_identity.h). Links that remember no routers ignore it.
+  virtual void AcceptNewRouter() {}
 };
 
 }  // namespace korvo

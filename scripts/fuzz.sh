@@ -14,7 +14,8 @@ BUILD_DIR=${BUILD_DIR:-build-fuzz}
 SECONDS_EACH=${FUZZ_SECONDS:-30}
 JOBS=${FUZZ_JOBS:-1}
 ALL=(fuzz_decode_eucjp fuzz_page fuzz_http_answer fuzz_profile fuzz_password_forms fuzz_history
-  fuzz_instance_message)
+  fuzz_instance_message fuzz_host_text fuzz_router_text fuzz_command_line fuzz_serve_options
+  fuzz_mqtt_messages fuzz_metric_labels)
 TARGETS=("$@")
 [ ${#TARGETS[@]} -eq 0 ] && TARGETS=("${ALL[@]}")
 if [ "$JOBS" -gt 6 ]; then
@@ -37,6 +38,9 @@ max_len() {
     fuzz_password_forms) echo 512 ;;
     fuzz_history) echo 4096 ;;         # a few dozen lines
     fuzz_instance_message) echo 6144 ;;  # past the 4096 bytes a request may take
+    fuzz_host_text | fuzz_serve_options) echo 256 ;;
+    fuzz_router_text | fuzz_mqtt_messages | fuzz_metric_labels) echo 1024 ;;  # a few texts
+    fuzz_command_line) echo 1024 ;;
     *) echo 4096 ;;
   esac
 }
@@ -46,6 +50,7 @@ dict() {
     fuzz_decode_eucjp | fuzz_page | fuzz_http_answer) echo fuzz/page.dict ;;
     fuzz_profile) echo fuzz/profile.dict ;;
     fuzz_instance_message) echo fuzz/instance.dict ;;
+    fuzz_command_line | fuzz_serve_options) echo fuzz/options.dict ;;
   esac
 }
 

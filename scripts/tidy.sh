@@ -35,13 +35,17 @@ if [ $# -gt 0 ]; then
 else
   wanted=("${compiled[@]}")
 fi
+# Looked up in a table: grep -q leaving a pipe early would fail it under pipefail, and leave
+# out files that are compiled.
+declare -A isCompiled=()
+for f in "${compiled[@]}"; do isCompiled[$f]=1; done
 files=()
 for f in "${wanted[@]}"; do
   f=${f#./}
   case "$f" in
     build*/* | *_table.cpp) continue ;;
   esac
-  if printf '%s\n' "${compiled[@]}" | grep -qxF "$f"; then
+  if [ -n "${isCompiled[$f]:-}" ]; then
     files+=("$f")
   else
     echo "tidy: $f is not compiled in $BUILD_DIR; skipped" >&2

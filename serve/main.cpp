@@ -17,6 +17,7 @@
 #include "router/router_client.h"
 #include "serve/serve.h"
 #include "settings/app_settings.h"
+#include "settings/core_dumps.h"
 #include "settings/password_protection.h"
 
 namespace korvo {
@@ -128,6 +129,9 @@ int Serve(const CliOptions& options) {
 }  // namespace korvo
 
 int main(int argc, char** argv) {
+  // Before any password is opened: an exec (from korvo-wimax too) makes a process dumpable
+  // again.
+  korvo::DisableCoreDumps();
   std::vector<std::string> args(argv + 1, argv + argc);
   auto parsed = korvo::ParseCliOptions(args);
   if (auto* error = std::get_if<korvo::UsageError>(&parsed)) {

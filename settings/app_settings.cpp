@@ -1,6 +1,7 @@
 #include "settings/app_settings.h"
 
 #include <sodium.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <limits>
@@ -16,6 +17,15 @@ namespace {
 
 constexpr std::string_view kApplicationInfo = "application_info";
 constexpr std::string_view kRouterInfo = "router_info";
+
+constexpr std::string_view kRouterMacs = "router_macs";
+
+// Held by every writer of the settings file in this process: the window's save and the router
+// link remembering a router must not each write over what the other just wrote.
+std::mutex& FileWrites() {
+  static std::mutex writes;
+  return writes;
+}
 
 constexpr int kStringRemoteUser = 149;
 constexpr int kStringRemotePassword = 150;
@@ -273,6 +283,7 @@ SaveResult SaveSettings(const SettingsFiles& files, const AppSettings& s) {
     result.error = ENOENT;
     return result;
   }
+  const std::lock_guard<std::mutex> writing(FileWrites());
   Profile profile;
   // Never replace a file whose contents could not be read: they would be lost.
   if (profile.Load(files.profilePath, &result.error) == Profile::LoadResult::Failed) {
@@ -333,6 +344,51 @@ SaveResult SaveSettings(const SettingsFiles& files, const AppSettings& s) {
     if (keyReport.fault == KeyFault::NotCreated) result.error = keyReport.error;
   }
   return result;
+}
+
+StoredRouterMacs::StoredRouterMacs(std::string profilePath) : path_(std::move(profilePath)) {}
+
+std::string StoredRouterMacs::Read() {
+  const std::lock_guard<std::mutex> hold(mutex_);
+  struct stat info {};
+  if (path_.empty() || stat(path_.c_str(), &info) != 0) {
+    read_ = false;
+    value_.clear();
+    return value_;
+  }
+  if (read_ && info.st_dev == device_ && info.st_ino == inode_ && info.st_size == size_ &&
+      info.st_mtim.tv_sec == modified_.tv_sec && info.st_mtim.tv_nsec == modified_.tv_nsec) {
+    return value_;
+  }
+  Profile profile;
+  if (profile.Load(path_) == Profile::LoadResult::Failed) {
+    read_ = false;
+    value_.clear();
+    return value_;
+  }
+  value_ = profile.GetString(kRouterInfo, kRouterMacs).value_or(std::string());
+  read_ = true;
+  device_ = info.st_dev;
+  inode_ = info.st_ino;
+  size_ = info.st_size;
+  modified_ = info.st_mtim;
+  return value_;
+}
+
+bool StoredRouterMacs::Write(const std::string& value) {
+  const std::lock_guard<std::mutex> hold(mutex_);
+  if (path_.empty()) return false;
+  {
+    const std::lock_guard<std::mutex> writing(FileWrites());
+    Profile profile;
+    // A file that could not be read is never replaced: its contents would be lost.
+    if (profile.Load(path_) == Profile::LoadResult::Failed ||
+        !profile.SetString(kRouterInfo, kRouterMacs, value) || !profile.Save(path_)) {
+      return false;
+    }
+  }
+  read_ = false;  // read back at the next look, with the file's new times
+  return true;
 }
 
 }  // namespace korvo

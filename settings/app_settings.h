@@ -1,7 +1,11 @@
 // The persisted settings of the program. Texts are UTF-8.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <ctime>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +54,9 @@ struct AppSettings {
   std::string router_host;  // the router's well-known host, default "korvo.setup"
   std::string maker_host;   // the maker's web host, default "www.pellmont.jp"
   std::string router_name;  // korvo-wimax serve's name for the router; empty: the file's name
+  // Not stored: the settings dialog's request that the router link accept a new router
+  // (RouterOperations::AcceptNewRouter), taken by its caller.
+  bool accept_new_router = false;
 };
 
 // Longest administrator password that is saved, in UTF-16 code units as the router counts.
@@ -113,6 +120,31 @@ struct SaveResult {
 // and the other keys are still written. Fails, with the file untouched, when the existing
 // file cannot be read or the new one cannot be written; that failure is the one reported.
 SaveResult SaveSettings(const SettingsFiles& files, const AppSettings& settings);
+
+// The routers the settings file remembers: router_macs in [router_info], the hardware
+// addresses the router link compares whoever answers with (router/router_identity.h). It has
+// a writer of its own, as the router link writes it whenever it remembers a router: the
+// window's SaveSettings leaves it as it is. Safe to use from any thread.
+class StoredRouterMacs {
+ public:
+  explicit StoredRouterMacs(std::string profilePath);
+
+  // The stored value ("" when there is none); the file is read again only once it changed.
+  std::string Read();
+  // Writes the one key, everything else in the file as it was; false (the file untouched)
+  // when the file cannot be read or written, or the value holds a line break.
+  bool Write(const std::string& value);
+
+ private:
+  std::mutex mutex_;
+  std::string path_;
+  bool read_ = false;  // value_ is what the file held when it looked as below
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+  off_t size_ = 0;
+  timespec modified_{};
+  std::string value_;
+};
 
 // One line in plain English: what is wrong with the key and where it was looked for, and
 // what to do. Empty for KeyProblem::None.

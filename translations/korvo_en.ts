@@ -512,6 +512,16 @@ To be safe, nothing was connected to and no password was sent.
 Enter the router&apos;s IP address in Options to connect to that address.</translation>
     </message>
     <message>
+        <source>接続先「%s」（%s）で応答したのは、登録済みのルーターとは別の機器（%s）です。
+安全のため、パスワードは送信していません。
+ルーターを交換した場合は、設定画面で「新しいルーターを登録する」にチェックを入れてください。</source>
+        <comment>kMsgOtherRouter</comment>
+        <extracomment>String 192: Error box: another device than the remembered router answered at the router&apos;s name; %s: the name, the address, the device&apos;s hardware address.</extracomment>
+        <translation>Another device than the registered router answered at &quot;%s&quot; (%s): %s.
+To be safe, no password was sent.
+If you replaced the router, tick &quot;Accept a new router&quot; in Options.</translation>
+    </message>
+    <message>
         <source>休止状態(&amp;T)</source>
         <comment>kButtonStandby</comment>
         <extracomment>String 200: A button of the detail area (about 60 pixels wide). The access key must stay unused by the menu bar and the other buttons.</extracomment>
@@ -882,6 +892,12 @@ Enter the router&apos;s IP address in Options to connect to that address.</trans
         <comment>kTrayExit</comment>
         <extracomment>String 261: The tray menu&apos;s last item.</extracomment>
         <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>新しいルーターを登録する</source>
+        <comment>kOptionsAcceptNewRouter</comment>
+        <extracomment>String 262: A check box of the settings dialog, beside OK and Cancel (about 140 dialog units wide): the next device that answers as the router is remembered.</extracomment>
+        <translation>Accept a new router</translation>
     </message>
 </context>
 </TS>

@@ -423,6 +423,30 @@ TEST_F(ApplicationProcessTest, ALockInASharedRuntimeFolderIsNotOurs) {
   ExpectHandedOver(first, shared);
 }
 
+// Another user made the program's folder in the temporary folder first, and there is no
+// runtime folder: the lock goes into the user's state folder, and a second start still finds
+// the first instead of opening a second window.
+TEST_F(ApplicationProcessTest, AnotherUsersFolderInTheTemporaryFolderStopsNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a folder of another user's";
+  const QString theirs = Path(QStringLiteral("tmp/KorvoWiMaxTool-%1").arg(geteuid()));
+  ASSERT_TRUE(QDir().mkpath(theirs));
+  ASSERT_EQ(chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+  const std::map<QString, QString> noRuntime{{QStringLiteral("XDG_RUNTIME_DIR"), QString()}};
+  const auto homeLock = [this] {
+    const QString folder = QStringLiteral("state/KorvoWiMaxTool/run");
+    const QStringList locks = QDir(Path(folder)).entryList({QStringLiteral("*.lock")});
+    return locks.size() == 1 ? folder + QLatin1Char('/') + locks.first() : QString();
+  };
+
+  QProcess& first = Start({}, QStringLiteral("offscreen"), noRuntime);
+  ASSERT_TRUE(ProcessUntil([&] { return !homeLock().isEmpty(); }));
+  ASSERT_TRUE(HoldsTheLock(first, homeLock()));
+  ExpectHandedOver(first, noRuntime);
+  ExpectHandedOver(first, noRuntime);
+  EXPECT_EQ(QDir(theirs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
+}
+
 // The socket, or the whole runtime folder, removed under the running instance: a later start
 // still finds it (it holds a lock in the fallback folder too, and makes the removed ones
 // again), so that start does not become a second instance.

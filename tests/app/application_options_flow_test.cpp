@@ -1,16 +1,21 @@
 // The options flows of the main window with the program's own options dialog and router
 // link, against the router simulator: a refused command asks for the password once, the
-// first administrator password is asked for until the router takes one, and one the disk
-// could not take is still used for the session.
+// first administrator password is asked for until the router takes one, one the disk could
+// not take is still used for the session, and a new router is accepted in the settings.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
 #include <QFile>
+#include <atomic>
+#include <memory>
 
 #include "app/main_window.h"
 #include "app/program_dialogs.h"
 #include "base/encodings.h"
 #include "dialogs/options_dialog.h"
 #include "res/resource_ids.h"
+#include "res/string_ids.h"
 #include "router/router_client.h"
 #include "settings/atomic_file.h"
 #include "support/window_harness.h"
@@ -251,6 +256,71 @@ TEST_F(OptionsFlowTest, NewPasswordTheDiskCouldNotTakeIsUsedForTheSessionAndSave
   window.reset();
   EXPECT_EQ(LoadSettings(files, 0, 0).connect_rt_pw, "Fresh-pw_9");
   EXPECT_EQ(messages.ShownIds(), (std::vector<int>{151, 179, 110}));
+}
+
+// A link whose peer is the device the test names, remembering routers in the settings file as
+// the program's link does.
+class DeviceLink : public RouterClient {
+ public:
+  using RouterClient::RouterClient;
+  std::atomic<bool> portal{false};  // a captive portal answers, else the router
+
+ protected:
+  NextHop PeerNextHop(const sockaddr_in&) override {
+    return NextHop{NextHop::Kind::Device, portal ? "02:00:5e:00:00:99" : "02:00:5e:00:00:0a", 0};
+  }
+};
+
+class LoopbackName : public Resolver {
+ public:
+  std::optional<uint32_t> ResolveIpv4(const std::string&, uint16_t) override {
+    return htonl(INADDR_LOOPBACK);
+  }
+};
+
+// The first router is remembered; another device at its name gets nothing and is told once;
+// ticking 新しいルーターを登録する lets the next device in and remembers it too.
+TEST_F(OptionsFlowTest, AnotherDeviceIsToldAndANewRouterAcceptedInTheSettings) {
+  SetAdmin("secret");
+  const std::string host = "korvo.setup:" + std::to_string(router->port());
+  ASSERT_TRUE(WriteFileAtomically(
+      files.profilePath, "[router_info]\nconnect_domain=" + host + "\nrouter_host=" + host + "\n",
+      0600));
+  auto device = std::make_unique<DeviceLink>(host, host, std::make_shared<LoopbackName>());
+  DeviceLink& peer = *device;
+  auto macs = std::make_shared<StoredRouterMacs>(files.profilePath);
+  device->RememberRouters({[macs] { return macs->Read(); },
+                           [macs](const std::string& value) { return macs->Write(value); }});
+  link = std::move(device);
+  MainWindow& w = Open();
+  ASSERT_TRUE(ProcessUntil([&] { return !macs->Read().empty() && Settled(); }));
+  EXPECT_EQ(macs->Read(), "02:00:5e:00:00:0a");
+
+  peer.portal = true;
+  router->ClearRequests();
+  for (int poll = 0; poll < 2; ++poll) {
+    w.controller().OnButton(IDC_RELOAD);
+    ASSERT_TRUE(ProcessUntil(
+        [&] { return Settled() && w.controller().appState().current == AppState::Idle; }));
+  }
+  EXPECT_TRUE(router->requests().empty());
+  const std::vector<ScriptedMessageBoxes::Shown> told = messages.ShownBoxes();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].stringId, kMsgOtherRouter);
+  EXPECT_EQ(told[0].args,
+            (std::vector<std::string>{"korvo.setup", "127.0.0.1", "02:00:5e:00:00:99"}));
+
+  modal.QueueScript([](QDialog& shown) {
+    auto* dialog = qobject_cast<OptionsDialog*>(&shown);
+    ASSERT_NE(dialog, nullptr);
+    dialog->GetDlgItem(OptionsDialog::IDC_ACCEPT_NEW_ROUTER)->setProperty("checked", true);
+    dialog->accept();
+  });
+  w.OnCommand(ID_OPTIONS);
+  ASSERT_TRUE(ProcessUntil(
+      [&] { return macs->Read() == "02:00:5e:00:00:99,02:00:5e:00:00:0a" && Settled(); }));
+  EXPECT_FALSE(w.controller().settings().accept_new_router);
+  EXPECT_FALSE(router->requests().empty());
 }
 
 }  // namespace

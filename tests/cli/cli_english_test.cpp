@@ -86,7 +86,7 @@ class CliEnglishTest : public testing::Test {
 
   CliRun Run(const std::vector<std::string>& args, const LocaleVariables& locale,
              const std::string& input = "", bool terminal = false) {
-    return home_.Run(args, test::CliRunOptions{input, terminal, nullptr, nullptr, locale});
+    return home_.Run(args, test::CliRunOptions{input, terminal, nullptr, nullptr, locale, nullptr});
   }
 
   sim::RouterSimulator sim_{sim::SimulatorOptions{.rebootSeconds = 0}};
@@ -209,7 +209,7 @@ TEST_F(CliEnglishTest, ARouterTextOfUnknownMeaningStaysAsSent) {
   CliRun unknown =
       home_.Run({"status", "--format", "text"},
                 test::CliRunOptions{"", false, nullptr, test::FakeRouterFactory(script, log),
-                                    kEnglishDesktop});
+                                    kEnglishDesktop, nullptr});
   EXPECT_TRUE(
       unknown.out.starts_with(English("kTipConnection", {"インターネット利用可能(5G)"}) + " / "))
       << unknown.out;

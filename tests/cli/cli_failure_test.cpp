@@ -40,8 +40,9 @@ class CliFailureTest : public testing::Test {
   CliRun Run(const std::vector<std::string>& args, const std::string& input = "",
              bool terminal = false) {
     log_ = {};
-    return home_.Run(args, test::CliRunOptions{input, terminal, nullptr,
-                                               test::FakeRouterFactory(script_, log_)});
+    return home_.Run(
+        args, test::CliRunOptions{
+                  input, terminal, nullptr, test::FakeRouterFactory(script_, log_), {}, nullptr});
   }
 
   // The desktop program's settings with an administrator password whose key is then lost.
@@ -188,6 +189,33 @@ TEST_F(CliFailureTest, EachCauseHasItsMessageLineAndErrorObject) {
        "198.51.100.2, which is not on the local network; no password was sent (a router "
        "address written in the settings as an IP address is used as given)\n",
        {R"("cause":"not_local_address")"}},
+      {"another device than the router remembered",
+       {"status"},
+       {kLinkNoConnection, with(Failure(LinkCause::OtherRouter, LinkStep::StatusPage),
+                                [](LinkFailure& f) {
+                                  f.address = "10.1.2.3";
+                                  f.linkAddress = "02:00:5e:00:00:99";
+                                })},
+       kExitOtherRouter,
+       "情報の取得に失敗しました。\nkorvo-wimax: korvo.setup:80: 10.1.2.3 is answered by the "
+       "device 02:00:5e:00:00:99, not by the router remembered; no password was sent (a new "
+       "router is accepted by korvo-wimax --accept-new-router, or in the settings of "
+       "KorvoWiMaxTool: 設定... 新しいルーターを登録する)\n",
+       {R"("cause":"other_router")", R"("address":"10.1.2.3")",
+        R"("link_address":"02:00:5e:00:00:99")"}},
+      {"command over a link without hardware addresses",
+       {"reboot", "--yes"},
+       {kLinkNoConnection, with(Failure(LinkCause::OtherRouter, LinkStep::FallbackPage),
+                                [](LinkFailure& f) {
+                                  f.address = "10.1.2.3";
+                                  f.adminCause = LinkCause::OtherRouter;
+                                })},
+       kExitOtherRouter,
+       "再起動に失敗しました。\nkorvo-wimax: korvo.setup:80: 10.1.2.3 is answered by a device "
+       "without a hardware address, not by the router remembered; no password was sent (a new "
+       "router is accepted by korvo-wimax --accept-new-router, or in the settings of "
+       "KorvoWiMaxTool: 設定... 新しいルーターを登録する)\n",
+       {R"("cause":"other_router")", R"("link_address":"")"}},
       {"maker host silent",
        {"check"},
        {kLinkReceiveFailed,

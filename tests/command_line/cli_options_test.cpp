@@ -74,12 +74,37 @@ TEST(CliOptionsTest, LanguageIsJapaneseOrEnglishForEveryCommand) {
   }
 }
 
+// Accepting a new router is a status poll: alone it is one, with another command it is wrong.
+TEST(CliOptionsTest, AcceptingANewRouterIsAStatusPoll) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<CliCommand> command;  // nullopt: a usage error
+  };
+  const Case cases[] = {
+      {{"--accept-new-router"}, CliCommand::Status},
+      {{"status", "--accept-new-router", "--json"}, CliCommand::Status},
+      {{"--accept-new-router", "status", "--watch"}, CliCommand::Status},
+      {{"--accept-new-router", "reboot", "--yes"}, std::nullopt},
+      {{"check", "--accept-new-router"}, std::nullopt},
+      {{"serve", "--accept-new-router"}, std::nullopt},
+      {{"--accept-new-router", "--help"}, CliCommand::Help},
+  };
+  for (const Case& c : cases) {
+    auto parsed = ParseCliOptions(c.args);
+    SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : c.args[0]);
+    ASSERT_EQ(std::holds_alternative<CliOptions>(parsed), c.command.has_value());
+    if (!c.command) continue;
+    EXPECT_EQ(std::get<CliOptions>(parsed).command, *c.command);
+    EXPECT_TRUE(std::get<CliOptions>(parsed).acceptNewRouter);
+  }
+}
+
 // Every exit status the program can give, in --help and in the man page.
 TEST(CliOptionsTest, EveryExitStatusIsDocumented) {
   const int statuses[] = {
       kLinkOk,           kLinkNoConnection, kLinkSendFailed, kLinkReceiveFailed,    kLinkRefused,
       kLinkPageUnusable, kLinkBadStatus,    kLinkNoMemory,   kExitSwitchNotOffered, kExitNotLocal,
-      kExitUsage,        kExitCancelled,    kExitNoInput,    kExitIoError};
+      kExitOtherRouter,  kExitUsage,        kExitCancelled,  kExitNoInput,          kExitIoError};
   std::string help = UsageText();
   size_t helpSection = help.find("\nExit status:\n");
   ASSERT_NE(helpSection, std::string::npos);

@@ -72,10 +72,15 @@ TEST(ServeOptionsTest, BrokerAddresses) {
 }
 
 TEST(ServeOptionsTest, TopicPrefixes) {
-  for (const char* good : {"korvo", "home/routers", "korvo-wimax_2"}) {
+  for (const char* good :
+       {"korvo", "home/routers", "korvo-wimax_2", "家/ルーター", "a\xC2\xA0\x62"}) {
     EXPECT_FALSE(CheckTopicPrefix("--topic-prefix", good)) << good;
   }
-  for (const char* bad : {"", "korvo/#", "a/+/b", "$SYS", "/korvo", "korvo/", "a//b"}) {
+  // Beside the wildcards and empty levels, what libmosquitto will not publish to: text that
+  // is not UTF-8, controls (C0, DEL, C1) and noncharacters.
+  for (const char* bad : {"", "korvo/#", "a/+/b", "$SYS", "/korvo", "korvo/", "a//b", "a\xFF",
+                          "a\xC3", "a\x1B[31m", "tab\there", "del\x7F", "c1\xC2\x85",
+                          "a\xEF\xBF\xBE", "a\xEF\xB7\x90", "a\xF0\x9F\xBF\xBF"}) {
     EXPECT_TRUE(CheckTopicPrefix("--topic-prefix", bad)) << bad;
   }
 }

@@ -146,9 +146,25 @@ LinkFailure NotLocal(const std::string& address, const std::string& host = "korv
   return failure;
 }
 
+LinkFailure OtherRouter(const std::string& mac, const std::string& address = "10.1.2.3") {
+  LinkFailure failure = NotLocal(address);
+  failure.cause = LinkCause::OtherRouter;
+  failure.linkAddress = mac;
+  return failure;
+}
+
 TEST(FailureMessages, NotLocalNamesTheHostAndTheAddress) {
   EXPECT_EQ(NotLocalMessage(NotLocal("203.0.113.7")),
             (FilledMessage{kMsgNotLocal, {"korvo.setup", "203.0.113.7"}}));
+  // Another device than the routers remembered: the device too, "-" for one without.
+  EXPECT_EQ(NotLocalMessage(OtherRouter("02:00:5e:00:00:99")),
+            (FilledMessage{kMsgOtherRouter, {"korvo.setup", "10.1.2.3", "02:00:5e:00:00:99"}}));
+  LinkFailure fallback = OtherRouter("");
+  fallback.cause = LinkCause::ConnectionRefused;
+  fallback.adminCause = LinkCause::OtherRouter;
+  EXPECT_TRUE(IsNotLocal(fallback));
+  EXPECT_EQ(NotLocalMessage(fallback),
+            (FilledMessage{kMsgOtherRouter, {"korvo.setup", "10.1.2.3", "-"}}));
   LinkFailure command;
   command.cause = LinkCause::ConnectionRefused;
   EXPECT_FALSE(IsNotLocal(command));
@@ -181,6 +197,10 @@ TEST(FailureMessages, NotLocalIsDueOncePerHostAndAddressAndAgainAfterTheRouterAn
       {Op::StatusPoll, kLinkNoConnection, NotLocal("198.51.100.20", "router.lan"), true},
       {Op::Standby, kLinkOk, {}, false},
       {Op::Standby, kLinkNoConnection, NotLocal("198.51.100.20", "router.lan"), true},
+      // Another device answering: once for each device at an address.
+      {Op::StatusPoll, kLinkNoConnection, OtherRouter("02:00:5e:00:00:99"), true},
+      {Op::StatusPoll, kLinkNoConnection, OtherRouter("02:00:5e:00:00:99"), false},
+      {Op::StatusPoll, kLinkNoConnection, OtherRouter("02:00:5e:00:00:98"), true},
   };
   NotLocalMessageDue due;
   int i = 0;

@@ -30,6 +30,7 @@ void ExpectSame(const AppSettings& a, const AppSettings& b) {
   EXPECT_EQ(a.connect_domain, b.connect_domain);
   EXPECT_EQ(a.connect_user, b.connect_user);
   EXPECT_EQ(a.reload_cycle, b.reload_cycle);
+  EXPECT_EQ(a.accept_new_router, b.accept_new_router);
 }
 
 // Shown and active, as a modal run would leave it, so focus changes arrive.
@@ -208,6 +209,42 @@ TEST_F(OptionsDialogTest, TheLanguageListWritesAPickAndSaysWhenItComes) {
       EXPECT_EQ(shown[0].stringId, kMsgLanguageNextStart);
       EXPECT_EQ(shown[0].buttons, MsgButtons::Ok);
     }
+  }
+}
+
+// Ticked and confirmed, it asks the caller to accept a new router; in the first password's
+// setup there is none to accept.
+TEST_F(OptionsDialogTest, ANewRouterIsAcceptedOnlyWhenTickedAndConfirmed) {
+  struct Case {
+    bool setup;
+    bool tick;
+    bool ok;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {false, true, true, true},
+      {false, false, true, false},
+      {false, true, false, false},  // Cancel
+      {true, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.setup << c.tick << c.ok);
+    AppSettings record = Record("secret", "10.0.0.1");
+    OptionsDialog dialog(record, nullptr, c.setup, false, messages);
+    dialog.show();
+    auto* check = qobject_cast<QCheckBox*>(dialog.GetDlgItem(OptionsDialog::IDC_ACCEPT_NEW_ROUTER));
+    ASSERT_NE(check, nullptr);
+    EXPECT_FALSE(check->isChecked());
+    EXPECT_EQ(check->isEnabled(), !c.setup);
+    // Beside the buttons, whole.
+    EXPECT_LE(check->sizeHint().width(), check->width());
+    EXPECT_LT(check->geometry().right(), dialog.GetDlgItem(1)->geometry().left());
+    if (c.tick) QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(4, check->height() / 2));
+    EXPECT_EQ(check->isChecked(), c.tick);
+    if (c.setup) dialog.passwordEdit.setText(QStringLiteral("new-secret"));
+    QTest::mouseClick(dialog.GetDlgItem(c.ok ? 1 : 2), Qt::LeftButton);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(record.accept_new_router, c.accepted);
   }
 }
 

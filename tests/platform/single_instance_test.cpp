@@ -122,21 +122,27 @@ class SingleInstanceTest : public ::testing::Test {
     ASSERT_TRUE(temp.isValid());
     savedRuntime = qgetenv("XDG_RUNTIME_DIR");
     savedTmp = qgetenv("TMPDIR");
+    savedState = qgetenv("XDG_STATE_HOME");
     runtime = temp.filePath(QStringLiteral("run"));
     tmp = temp.filePath(QStringLiteral("tmp"));
+    state = temp.filePath(QStringLiteral("state"));  // made by the program when it needs it
     ASSERT_EQ(mkdir(Native(runtime).c_str(), 0700), 0);
     ASSERT_EQ(mkdir(Native(tmp).c_str(), 0700), 0);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     qputenv("TMPDIR", QFile::encodeName(tmp));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state));
   }
   void TearDown() override {
     Restore("XDG_RUNTIME_DIR", savedRuntime);
     Restore("TMPDIR", savedTmp);
+    Restore("XDG_STATE_HOME", savedState);
   }
 
   QString Fallback() const {
     return tmp + QStringLiteral("/KorvoWiMaxTool-") + QString::number(geteuid());
   }
+  // The folder in the user's state folder.
+  QString Home() const { return state + QStringLiteral("/KorvoWiMaxTool/run"); }
 
   static SingleInstance::Limits Quick() {
     SingleInstance::Limits limits;
@@ -169,8 +175,10 @@ class SingleInstanceTest : public ::testing::Test {
   QTemporaryDir temp;
   QString runtime;
   QString tmp;
+  QString state;
   QByteArray savedRuntime;
   QByteArray savedTmp;
+  QByteArray savedState;
 };
 
 TEST_F(SingleInstanceTest, LaterStartIsShownTheWindowWithItsLaunchValues) {
@@ -554,21 +562,96 @@ TEST_F(RuntimeDirectoryTest, ProgramsWithRuntimeFoldersOfTheirOwnStayApart) {
   EXPECT_EQ(third.lockPath(), Fallback() + QStringLiteral("/KorvoWiMaxTool.lock"));
 }
 
-TEST_F(RuntimeDirectoryTest, FallbackThatOthersCanEnterOrThatIsALinkIsRefused) {
+// Another user made the temporary folder's first (or made it a link, or one others may enter)
+// and there is no private runtime folder: the folder in the user's state folder takes its
+// place, so a later start still finds the running one.
+TEST_F(RuntimeDirectoryTest, AFallbackThatIsNotOursGivesWayToTheHomeFolder) {
+  qunsetenv("XDG_RUNTIME_DIR");
+  const std::string fallback = Native(Fallback());
+  struct Case {
+    const char* name;
+    std::function<void()> make;  // the temporary folder's fallback
+  };
+  std::vector<Case> cases = {
+      {"others may enter (0755)",
+       [&] {
+         ASSERT_EQ(mkdir(fallback.c_str(), 0755), 0);
+         ASSERT_EQ(chmod(fallback.c_str(), 0755), 0);
+       }},
+      {"a link to a private folder",
+       [&] {
+         const std::string elsewhere = Native(temp.filePath(QStringLiteral("elsewhere")));
+         ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+         ASSERT_EQ(symlink(elsewhere.c_str(), fallback.c_str()), 0);
+       }},
+  };
+  if (geteuid() == 0) {
+    cases.push_back({"another user's (0700)", [&] {
+                       ASSERT_EQ(mkdir(fallback.c_str(), 0700), 0);
+                       ASSERT_EQ(chown(fallback.c_str(), 65534, 65534), 0);
+                     }});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    EXPECT_EQ(SingleInstance::InstanceFolders(kName), QStringList{Home()});
+    struct stat info {};
+    for (const QString& made : {state, state + QStringLiteral("/KorvoWiMaxTool"), Home()}) {
+      ASSERT_EQ(lstat(Native(made).c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 0777, 0700u) << made.toStdString();
+    }
+    {
+      SingleInstance first(kName, Quick());
+      ASSERT_EQ(first.Acquire(), SingleInstance::Claim::First);
+      EXPECT_EQ(first.heldFolders(), QStringList{Home()});
+      // Named after the machine too: a home other machines share holds their locks apart.
+      EXPECT_TRUE(first.lockPath().startsWith(Home() + QStringLiteral("/KorvoWiMaxTool-")));
+      SingleInstance later(kName, Quick());
+      EXPECT_EQ(later.Acquire(), SingleInstance::Claim::Second);
+      EXPECT_EQ(Ask(), SingleInstance::Answer::Shown);
+    }
+    ASSERT_EQ(remove(fallback.c_str()), 0);
+    // Once made, it stays in use: a start after the other user's folder is gone still finds
+    // an instance that holds only this one.
+    EXPECT_EQ(SingleInstance::InstanceFolders(kName), QStringList({Fallback(), Home()}));
+    ASSERT_EQ(rmdir(Native(Fallback()).c_str()), 0);
+    ASSERT_TRUE(QDir(state).removeRecursively());
+  }
+}
+
+// With no folder of the user's alone at all, the program runs without the check and says so,
+// once.
+TEST_F(RuntimeDirectoryTest, NoPrivateFolderAtAllIsSaidOnce) {
   qunsetenv("XDG_RUNTIME_DIR");
   const std::string fallback = Native(Fallback());
   ASSERT_EQ(mkdir(fallback.c_str(), 0755), 0);
   ASSERT_EQ(chmod(fallback.c_str(), 0755), 0);
-  EXPECT_EQ(SingleInstance::RuntimeDirectory(kName), QString());
-  SingleInstance open(kName);
-  EXPECT_EQ(open.Acquire(), SingleInstance::Claim::Unavailable);
-  EXPECT_EQ(open.ClaimOrHandOver({}), SingleInstance::Start::Unavailable);
-
-  ASSERT_EQ(rmdir(fallback.c_str()), 0);
-  const std::string elsewhere = Native(temp.filePath(QStringLiteral("elsewhere")));
-  ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
-  ASSERT_EQ(symlink(elsewhere.c_str(), fallback.c_str()), 0);
-  EXPECT_EQ(SingleInstance::RuntimeDirectory(kName), QString());
+  struct Case {
+    const char* name;
+    std::function<void()> make;  // what stands in the state folder's place
+  };
+  const Case cases[] = {
+      {"a run folder others may enter",
+       [&] {
+         ASSERT_TRUE(QDir().mkpath(Home()));
+         ASSERT_EQ(chmod(Native(Home()).c_str(), 0711), 0);
+       }},
+      {"a file in the state folder's place", [&] { QFile(state).open(QIODevice::WriteOnly); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    EXPECT_EQ(SingleInstance::InstanceFolders(kName), QStringList());
+    InstanceLog log;
+    SingleInstance open(kName, Quick());
+    EXPECT_EQ(open.Acquire(), SingleInstance::Claim::Unavailable);
+    EXPECT_FALSE(log.Contains(QStringLiteral("no folder of this user's alone")));
+    EXPECT_EQ(open.ClaimOrHandOver({}), SingleInstance::Start::Unavailable);
+    EXPECT_TRUE(log.Contains(QStringLiteral("no folder of this user's alone")));
+    EXPECT_TRUE(log.Contains(Fallback()));
+    QFile::remove(state);
+    QDir(state).removeRecursively();
+  }
 }
 
 }  // namespace

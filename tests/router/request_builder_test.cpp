@@ -193,6 +193,10 @@ TEST(HostText, Ipv4LiteralRule) {
     SCOPED_TRACE(c.host);
     EXPECT_EQ(IsIpv4Literal(c.host), c.literal);
   }
+  // Runs of digits past what an int holds (UBSan stopped on the overflow).
+  for (const char* host : {"99999999999", "4294967296.1", "1.2.3.99999999999", "000000000000001"}) {
+    EXPECT_FALSE(IsIpv4Literal(host)) << host;
+  }
   // Parts are decimal even with leading zeros.
   EXPECT_EQ(ParseIpv4Literal("010.001.000.001"), ParseIpv4Literal("10.1.0.1"));
 }

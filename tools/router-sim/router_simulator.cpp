@@ -153,7 +153,10 @@ struct RouterSimulator::Impl {
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (inet_pton(AF_INET, options.address, &address.sin_addr) != 1) {
+      close(fd);
+      return false;
+    }
     address.sin_port = htons(boundPort != 0 ? boundPort : options.port);
     socklen_t length = sizeof address;
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
@@ -692,7 +695,7 @@ uint16_t RouterSimulator::port() const {
 }
 
 std::string RouterSimulator::hostText() const {
-  return "127.0.0.1:" + std::to_string(port());
+  return std::string(impl_->options.address) + ":" + std::to_string(port());
 }
 
 RouterState RouterSimulator::state() const {

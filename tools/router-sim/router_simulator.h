@@ -59,7 +59,10 @@ struct RouterState {
 };
 
 struct SimulatorOptions {
-  uint16_t port = 0;          // 0: the kernel picks
+  uint16_t port = 0;  // 0: the kernel picks
+  // Where it listens (dotted IPv4): loopback, except for tests that give it a network
+  // namespace of its own.
+  const char* address = "127.0.0.1";
   bool demo = false;          // battery drains and charges, radio level wanders
   int rebootSeconds = 5;      // a reboot refuses connections this long
   int dripIntervalMs = 1000;  // Fault::Drip
@@ -72,13 +75,13 @@ class RouterSimulator {
   RouterSimulator(const RouterSimulator&) = delete;
   RouterSimulator& operator=(const RouterSimulator&) = delete;
 
-  // Listens on 127.0.0.1 and serves on a thread of its own (one more per open connection).
+  // Listens on its address and serves on a thread of its own (one more per open connection).
   // False when it cannot listen. A restart listens on the same port again.
   bool Start();
   // Returns promptly: connections held open (silent, endless, dripping) are shut down.
   void Stop();
   uint16_t port() const;
-  // "127.0.0.1:PORT", the host text the program is configured with.
+  // "127.0.0.1:PORT" (its address and port), the host text the program is configured with.
   std::string hostText() const;
 
   RouterState state() const;

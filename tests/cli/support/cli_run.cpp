@@ -36,7 +36,7 @@ CliRun CliHome::Run(const std::vector<std::string>& args, const std::string& inp
 
 CliRun CliHome::Run(const std::vector<std::string>& args, const std::string& input, bool terminal,
                     WatchPause pause) const {
-  return Run(args, CliRunOptions{input, terminal, std::move(pause), nullptr, {}});
+  return Run(args, CliRunOptions{input, terminal, std::move(pause), nullptr, {}, nullptr});
 }
 
 CliRun CliHome::Run(const std::vector<std::string>& args, CliRunOptions options) const {
@@ -53,7 +53,7 @@ CliRun CliHome::Run(const std::vector<std::string>& args, CliRunOptions options)
                      std::move(options.pause),
                      false,
                      nullptr,
-                     nullptr};
+                     std::move(options.resolver)};
   CliRun run;
   run.exitStatus = RunCli(args, context);
   run.out = out.str();

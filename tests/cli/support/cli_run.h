@@ -1,6 +1,7 @@
 // Runs korvo-wimax in-process with captured output, against a private home folder.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct CliRunOptions {
   WatchPause pause;          // between the polls of status --watch
   RouterFactory makeRouter;  // empty: the real router link
   LocaleVariables locale{};  // the locale the run sees; none set: Japanese
+  // How the real router link looks names up; empty: the system's resolver.
+  std::shared_ptr<Resolver> resolver;
 };
 
 // A private home folder, removed again at the end.
